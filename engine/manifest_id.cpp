@@ -1,0 +1,109 @@
+#include "engine/manifest_reader.h"
+#include "engine/setup_failure.h"
+#include "engine/zarpel_setup.h"
+
+#include <unicode/bytestream.h>
+#include <unicode/casemap.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <climits>
+#include <memory>
+
+namespace ZarpelSetup {
+namespace {
+
+constexpr std::string_view unreadableManifest =
+    "An add-in setup file could not be read. Please download Zarpel setup again.";
+
+// White space and line breaks: Unicode general category Z, U+0009, U+000A to U+000D, U+0085.
+bool isWhiteSpaceOrNewline(UChar32 c)
+{
+    if (c == 0x09 || (c >= 0x0A && c <= 0x0D) || c == 0x85) {
+        return true;
+    }
+    const auto type = u_charType(c);
+    return type == U_SPACE_SEPARATOR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR;
+}
+
+std::string_view trimmed(std::string_view text)
+{
+    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+    const auto length = static_cast<int32_t>(text.size());
+    int32_t start = 0;
+    while (start < length) {
+        int32_t next = start;
+        UChar32 c;
+        U8_NEXT(s, next, length, c);
+        if (!isWhiteSpaceOrNewline(c)) {
+            break;
+        }
+        start = next;
+    }
+    int32_t end = length;
+    while (end > start) {
+        int32_t previous = end;
+        UChar32 c;
+        U8_PREV(s, start, previous, c);
+        if (!isWhiteSpaceOrNewline(c)) {
+            break;
+        }
+        end = previous;
+    }
+    return text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
+}
+
+// Unicode default case mapping: the root locale, so the result never depends on the user's.
+std::string lowercased(std::string_view text)
+{
+    std::string result;
+    result.reserve(text.size());
+    icu::StringByteSink<std::string> sink(&result);
+    UErrorCode status = U_ZERO_ERROR;
+    icu::CaseMap::utf8ToLower("", 0, icu::StringPiece(text.data(), static_cast<int32_t>(text.size())),
+                              sink, nullptr, status);
+    if (U_FAILURE(status)) {
+        throw SetupFailure(std::string(unreadableManifest));
+    }
+    return result;
+}
+
+struct ParserDeleter {
+    void operator()(XML_ParserStruct* parser) const { XML_ParserFree(parser); }
+};
+
+bool parseWhole(detail::ManifestReader& reader, const platform::Bytes& contents)
+{
+    // No namespace processing: names arrive as written. No external entity handler is set, so
+    // expat loads nothing outside these bytes; its amplification limits stay at their defaults.
+    std::unique_ptr<XML_ParserStruct, ParserDeleter> parser(XML_ParserCreate(nullptr));
+    if (!parser) {
+        return false;
+    }
+    XML_SetParamEntityParsing(parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);
+    reader.attach(parser.get());
+    const auto* data = reinterpret_cast<const char*>(contents.data());
+    std::size_t left = contents.size();
+    // XML_Parse takes an int length; larger buffers go in pieces.
+    while (left > static_cast<std::size_t>(INT_MAX)) {
+        if (XML_Parse(parser.get(), data, INT_MAX, XML_FALSE) != XML_STATUS_OK) {
+            return false;
+        }
+        data += INT_MAX;
+        left -= static_cast<std::size_t>(INT_MAX);
+    }
+    return XML_Parse(parser.get(), data, static_cast<int>(left), XML_TRUE) == XML_STATUS_OK;
+}
+
+} // namespace
+
+std::string manifestID(const platform::Bytes& contents)
+{
+    detail::ManifestReader reader;
+    if (!parseWhole(reader, contents) || reader.id.empty()) {
+        throw SetupFailure(std::string(unreadableManifest));
+    }
+    return lowercased(trimmed(reader.id));
+}
+
+} // namespace ZarpelSetup

@@ -1,0 +1,45 @@
+#include "engine/manifest_reader.h"
+
+#include <string_view>
+
+namespace ZarpelSetup::detail {
+namespace {
+
+// Names arrive as written, prefix included: the parser is made without namespace processing.
+bool isIdElement(const XML_Char* name)
+{
+    return std::string_view(name) == "Id";
+}
+
+} // namespace
+
+void ManifestReader::attach(XML_Parser parser)
+{
+    XML_SetUserData(parser, this);
+    XML_SetElementHandler(parser, elementStarted, elementEnded);
+    XML_SetCharacterDataHandler(parser, foundCharacters);
+}
+
+void ManifestReader::elementStarted(void* reader, const XML_Char* name, const XML_Char**)
+{
+    if (isIdElement(name)) {
+        static_cast<ManifestReader*>(reader)->readingID = true;
+    }
+}
+
+void ManifestReader::foundCharacters(void* reader, const XML_Char* text, int length)
+{
+    auto* self = static_cast<ManifestReader*>(reader);
+    if (self->readingID) {
+        self->id.append(text, static_cast<std::size_t>(length));
+    }
+}
+
+void ManifestReader::elementEnded(void* reader, const XML_Char* name)
+{
+    if (isIdElement(name)) {
+        static_cast<ManifestReader*>(reader)->readingID = false;
+    }
+}
+
+} // namespace ZarpelSetup::detail

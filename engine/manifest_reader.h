@@ -1,0 +1,27 @@
+#pragma once
+
+#include <expat.h>
+
+#include <string>
+
+namespace ZarpelSetup::detail {
+
+// The XML event handler behind manifestID(): collects the character data of every element
+// named exactly "Id". Private to the engine.
+class ManifestReader {
+public:
+    // All character data collected so far; never cleared during a parse.
+    std::string id;
+    // True while the parser is inside an "Id" element.
+    bool readingID = false;
+
+    // Registers the three handlers (element start, character data, element end) on parser.
+    void attach(XML_Parser parser);
+
+private:
+    static void elementStarted(void* reader, const XML_Char* name, const XML_Char** attributes);
+    static void foundCharacters(void* reader, const XML_Char* text, int length);
+    static void elementEnded(void* reader, const XML_Char* name);
+};
+
+} // namespace ZarpelSetup::detail

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "engine/setup_result.h"
+#include "platform/bytes.h"
+#include "platform/file_manager.h"
+#include "platform/location.h"
+
+#include <array>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+// The installer engine: puts the add-in's manifest files into PowerPoint's add-in folder as one
+// all-or-nothing step. No instances and no state; every operation is a free function.
+//
+// Failures are thrown: SetupFailure with the engine's own messages, or platform::FileError
+// passed on unchanged. Every operation runs synchronously on the caller's thread.
+namespace ZarpelSetup {
+
+// The add-in's manifest files: (file name, manifest identifier), in the order in which they are
+// validated, planned, written and rolled back. The identifier is the manifest's Id as
+// manifestID() returns it. The same file name is used in the resources and the destination.
+inline constexpr std::array<std::pair<std::string_view, std::string_view>, 2> components{{
+    {"zarpel.xml", "98b4939f-ac6e-4e44-b493-1a2a63ac1b6d"},
+    {"zarpel_presenter.xml", "5c983f46-b22e-4559-ace9-2dde2d15547e"},
+}};
+
+// The identifier of one manifest: the text of every element named exactly "Id" (as written, no
+// namespace processing, nested element text included, several joined in document order),
+// trimmed of white space and line breaks at both ends and lower-cased.
+//
+// Throws SetupFailure("An add-in setup file could not be read. ...") when the bytes are not one
+// well-formed XML document or no character was collected. Nothing outside the bytes is read:
+// no external entity, no DTD.
+std::string manifestID(const platform::Bytes& contents);
+
+// Refuses a redirected location: throws SetupFailure("The PowerPoint setup folder is
+// redirected. ...") when the location, in standard form, or any of its ancestors below the root
+// is a symbolic link. Items whose attributes cannot be read count as no link. Changes nothing.
+void checkPath(const platform::Location& location,
+               platform::FileManager& files = platform::defaultFileManager());
+
+// Installs the manifests of `resources` into `destination` (which need not exist).
+//
+// The calling sequence and its guarantees:
+//  1. powerPointRunning() is asked; true fails.
+//  2. destination is refused when redirected (checkPath).
+//  3. The destination's entries whose extension is "xml" in any letter case are read and
+//     grouped by identifier; a symbolic link among them fails, any other unreadable entry is
+//     ignored.
+//  4. Each component's resource manifest is read and proven by its identifier; an existing copy
+//     of it under any name is kept (preserved); more than one copy, or a foreign item under the
+//     component's file name, fails.
+//  5. powerPointRunning() is asked again, also when nothing is to be written; true fails.
+//  Every failure up to here leaves the destination exactly as it was.
+//  6. The destination folder is created with its parents, then each planned file is created
+//     exclusively (never replacing an item), read back and compared with the bytes written.
+//     When a write, read-back or comparison fails, every file created in this call is removed
+//     (errors of those removals are dropped), the folder stays, and the failure that started
+//     the rollback is thrown. No item that existed before the call is changed or removed.
+//
+// Returns the number of files created and of copies preserved; they add up to the number of
+// components.
+SetupResult install(const platform::Location& resources, const platform::Location& destination,
+                    const std::function<bool()>& powerPointRunning,
+                    platform::FileManager& files = platform::defaultFileManager());
+
+} // namespace ZarpelSetup

@@ -1,0 +1,334 @@
+#include "engine/setup_failure.h"
+#include "engine/zarpel_setup.h"
+#include "platform/file_error.h"
+#include "settings.h"
+#include "tests/support/engine_fixture.h"
+#include "tests/support/faulty_file_manager.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <variant>
+
+namespace {
+
+using platform::Location;
+using testing_support::EngineFolders;
+using testing_support::foreignManifest;
+using testing_support::presenterManifest;
+using testing_support::snapshot;
+using testing_support::Snapshot;
+using testing_support::zarpelManifest;
+
+const std::string support(settings::supportAddress);
+const std::string runningAtStart =
+    "Save your presentation and quit PowerPoint, then click Set up Zarpel again.";
+const std::string openedLater = "PowerPoint has opened. Please quit it before continuing.";
+const std::string redirected = "The PowerPoint setup folder is redirected. Contact " + support +
+                               " so we can preserve your existing setup.";
+const std::string mismatch =
+    "The downloaded setup files do not match Zarpel. Please download setup again.";
+const std::string unreadable =
+    "An add-in setup file could not be read. Please download Zarpel setup again.";
+const std::string twoCopies =
+    "More than one copy of a Zarpel add-in is installed. Nothing has changed. Contact " + support +
+    " for help keeping the right copy.";
+const std::string unverified = "Zarpel could not verify the installed files. Please try again.";
+
+std::string foreignNamed(const std::string& fileName)
+{
+    return "An existing file named " + fileName +
+           " belongs to a different or unreadable setup. Nothing has changed. Contact " + support +
+           ".";
+}
+
+// Either the result, or the failure's text.
+using Outcome = std::variant<SetupResult, std::string>;
+
+struct Run {
+    Outcome outcome;
+    int runningCalls = 0;
+};
+
+Run runInstall(const EngineFolders& folders, std::vector<bool> running = {false, false},
+               platform::FileManager& files = platform::defaultFileManager(),
+               const std::function<void(int)>& onRunningCall = {})
+{
+    Run run{SetupResult{}};
+    auto powerPointRunning = [&] {
+        const int call = run.runningCalls++;
+        if (onRunningCall) {
+            onRunningCall(call);
+        }
+        return call < static_cast<int>(running.size()) && running[call];
+    };
+    try {
+        run.outcome = ZarpelSetup::install(folders.resources, folders.destination, powerPointRunning,
+                                           files);
+    } catch (const std::exception& error) {
+        run.outcome = std::string(error.what());
+    }
+    return run;
+}
+
+struct Scenario {
+    const char* name;
+    std::function<void(EngineFolders&)> arrange;
+    Outcome expected;
+    // Component files that the call must have created in the destination.
+    std::vector<std::string> written;
+};
+
+void inWef(EngineFolders& f, const std::string& name, const std::string& text)
+{
+    f.temp.write("Documents/wef/" + name, text);
+}
+
+TEST(Install, Scenarios)
+{
+    const auto nothing = [](EngineFolders&) {};
+    const Scenario scenarios[] = {
+        {"destination and its parent missing", nothing, SetupResult{2, 0},
+         {"zarpel.xml", "zarpel_presenter.xml"}},
+        {"empty destination", [](auto& f) { f.temp.makeFolder("Documents/wef"); },
+         SetupResult{2, 0}, {"zarpel.xml", "zarpel_presenter.xml"}},
+        {"both present under other names, any letter case",
+         [](auto& f) {
+             inWef(f, "Mine.XML", zarpelManifest());
+             inWef(f, "presenter.Xml", presenterManifest());
+         },
+         SetupResult{0, 2}, {}},
+        {"row 1 present as zarpel.xml",
+         [](auto& f) { inWef(f, "zarpel.xml", zarpelManifest()); }, SetupResult{1, 1},
+         {"zarpel_presenter.xml"}},
+        {"row 1 present under another name, different content kept",
+         [](auto& f) { inWef(f, "OLD.XML", "<a><Id>\n98B4939F-AC6E-4E44-B493-1A2A63AC1B6D </Id></a>"); },
+         SetupResult{1, 1}, {"zarpel_presenter.xml"}},
+        {"row 2's manifest stored as zarpel.xml",
+         [](auto& f) { inWef(f, "zarpel.xml", presenterManifest()); },
+         foreignNamed("zarpel.xml"), {}},
+        {"two copies of row 1",
+         [](auto& f) {
+             inWef(f, "a.xml", zarpelManifest());
+             inWef(f, "b.xml", zarpelManifest());
+         },
+         twoCopies, {}},
+        {"unreadable xml entries with other names are ignored",
+         [](auto& f) {
+             inWef(f, "broken.xml", "<OfficeApp><Id>x</Id>");
+             inWef(f, "noid.xml", "<OfficeApp/>");
+             inWef(f, "foreign.xml", foreignManifest());
+             f.temp.makeFolder("Documents/wef/folder.xml");
+         },
+         SetupResult{2, 0}, {"zarpel.xml", "zarpel_presenter.xml"}},
+        {"broken zarpel.xml", [](auto& f) { inWef(f, "zarpel.xml", "<not xml"); },
+         foreignNamed("zarpel.xml"), {}},
+        {"folder named zarpel_presenter.xml",
+         [](auto& f) { f.temp.makeFolder("Documents/wef/zarpel_presenter.xml"); },
+         foreignNamed("zarpel_presenter.xml"), {}},
+        {"broken zarpel.xml beside the one real copy",
+         [](auto& f) {
+             inWef(f, "zarpel.xml", "<not xml");
+             inWef(f, "kept.xml", zarpelManifest());
+         },
+         SetupResult{1, 1}, {"zarpel_presenter.xml"}},
+        {"entries without the xml extension are ignored, links included",
+         [](auto& f) {
+             inWef(f, "zarpel.xml.bak", zarpelManifest());
+             inWef(f, "zarpel.txt", zarpelManifest());
+             f.temp.makeLink("Documents/wef/link.txt", f.temp.path() / "resources/zarpel.xml");
+         },
+         SetupResult{2, 0}, {"zarpel.xml", "zarpel_presenter.xml"}},
+        {"symbolic link among the xml entries",
+         [](auto& f) {
+             f.temp.makeFolder("Documents/wef");
+             f.temp.makeLink("Documents/wef/zarpel.xml", f.temp.path() / "resources/zarpel.xml");
+         },
+         redirected, {}},
+        {"destination is a symbolic link",
+         [](auto& f) {
+             f.temp.makeFolder("Documents/real");
+             f.temp.makeLink("Documents/wef", f.temp.path() / "Documents/real");
+         },
+         redirected, {}},
+        {"destination is a file", [](auto& f) { f.temp.write("Documents/wef", "plain"); },
+         std::string("The folder \u201cwef\u201d couldn\u2019t be opened because it isn\u2019t a "
+                     "folder."),
+         {}},
+        {"a resource manifest missing",
+         [](auto& f) { std::filesystem::remove(f.temp.path() / "resources/zarpel_presenter.xml"); },
+         std::string("The file \u201czarpel_presenter.xml\u201d couldn\u2019t be opened because "
+                     "there is no such file."),
+         {}},
+        {"row 2's resource carries another identifier",
+         [](auto& f) {
+             f.temp.write("resources/zarpel_presenter.xml", zarpelManifest());
+         },
+         mismatch, {}},
+        {"wrong resource identifier wins over two installed copies",
+         [](auto& f) {
+             f.temp.write("resources/zarpel.xml", foreignManifest());
+             inWef(f, "a.xml", foreignManifest());
+             inWef(f, "b.xml", foreignManifest());
+         },
+         mismatch, {}},
+        {"a resource manifest without an identifier",
+         [](auto& f) { f.temp.write("resources/zarpel.xml", "<OfficeApp/>"); }, unreadable, {}},
+    };
+    for (const auto& scenario : scenarios) {
+        SCOPED_TRACE(scenario.name);
+        EngineFolders folders;
+        scenario.arrange(folders);
+        Snapshot expected = snapshot(folders.temp.path());
+        const auto run = runInstall(folders);
+        EXPECT_EQ(run.outcome, scenario.expected);
+        if (!scenario.written.empty()) {
+            expected["Documents"] = "folder";
+            expected["Documents/wef"] = "folder";
+        }
+        for (const auto& name : scenario.written) {
+            expected["Documents/wef/" + name] = "file:" + testing_support::shippedManifest(name);
+        }
+        EXPECT_EQ(snapshot(folders.temp.path()), expected);
+    }
+}
+
+TEST(Install, AsksWhetherPowerPointRunsAtTheStartAndBeforeTheFirstChange)
+{
+    EngineFolders folders;
+    folders.temp.makeLink("Documents/wef", folders.temp.path() / "resources");
+    testing_support::FaultyFileManager files;
+    auto run = runInstall(folders, {true}, files);
+    EXPECT_EQ(run.outcome, Outcome(runningAtStart));
+    EXPECT_EQ(run.runningCalls, 1);
+    EXPECT_TRUE(files.calls.empty()) << "the destination was looked at";
+
+    EngineFolders fresh;
+    run = runInstall(fresh, {false, true});
+    EXPECT_EQ(run.outcome, Outcome(openedLater));
+    EXPECT_EQ(run.runningCalls, 2);
+    EXPECT_FALSE(std::filesystem::exists(fresh.temp.path() / "Documents"));
+
+    // Asked twice even when there is nothing to write; then a second install changes nothing.
+    EXPECT_EQ(runInstall(fresh).outcome, Outcome(SetupResult{2, 0}));
+    const auto before = snapshot(fresh.temp.path());
+    run = runInstall(fresh);
+    EXPECT_EQ(run.outcome, Outcome(SetupResult{0, 2}));
+    EXPECT_EQ(run.runningCalls, 2);
+    EXPECT_EQ(snapshot(fresh.temp.path()), before);
+}
+
+TEST(Install, AFileThatAppearsAfterPlanningIsLeftAloneAndOurFilesRemoved)
+{
+    EngineFolders folders;
+    folders.temp.makeFolder("Documents/wef");
+    const auto run = runInstall(folders, {false, false}, platform::defaultFileManager(), [&](int call) {
+        if (call == 1) {
+            folders.temp.write("Documents/wef/zarpel_presenter.xml", "someone else's");
+        }
+    });
+    EXPECT_EQ(run.outcome,
+              Outcome(std::string("The file \u201czarpel_presenter.xml\u201d couldn\u2019t be saved "
+                                  "in the folder \u201cwef\u201d because a file with the same name "
+                                  "already exists.")));
+    EXPECT_EQ(snapshot(folders.destinationPath()),
+              (Snapshot{{"zarpel_presenter.xml", "file:someone else's"}}));
+}
+
+TEST(Install, FifosAndSocketsNamedXmlNeverBlockTheSurvey)
+{
+    EngineFolders folders;
+    folders.temp.makeFolder("Documents/wef");
+    folders.temp.makeFifo("Documents/wef/pipe.xml");
+    folders.temp.makeSocket("Documents/wef/socket.xml");
+    auto running = std::async(std::launch::async, [&] { return runInstall(folders); });
+    if (running.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ::close(::open((folders.destinationPath() / "pipe.xml").c_str(), O_WRONLY | O_NONBLOCK));
+        FAIL() << "install blocked on a FIFO";
+    }
+    EXPECT_EQ(running.get().outcome, Outcome(SetupResult{2, 0}));
+
+    EngineFolders blocked;
+    blocked.temp.makeFolder("Documents/wef");
+    blocked.temp.makeFifo("Documents/wef/zarpel.xml");
+    EXPECT_EQ(runInstall(blocked).outcome, Outcome(foreignNamed("zarpel.xml")));
+}
+
+TEST(Install, WritesInTableOrderAndVerifiesEachFileBeforeTheNext)
+{
+    EngineFolders folders;
+    testing_support::FaultyFileManager files;
+    EXPECT_EQ(runInstall(folders, {false, false}, files).outcome, Outcome(SetupResult{2, 0}));
+    const std::string wef = folders.destination.path();
+    std::vector<std::string> changes;
+    for (const auto& call : files.calls) {
+        if (call.find(wef) != std::string::npos && !call.starts_with("exists") &&
+            !call.starts_with("attributes")) {
+            changes.push_back(call);
+        }
+    }
+    EXPECT_EQ(changes, (std::vector<std::string>{
+                           "create-folder " + wef,
+                           "write " + wef + "/zarpel.xml",
+                           "read " + wef + "/zarpel.xml",
+                           "write " + wef + "/zarpel_presenter.xml",
+                           "read " + wef + "/zarpel_presenter.xml",
+                       }));
+}
+
+TEST(Install, AReadBackThatDiffersRemovesTheFileAndStops)
+{
+    EngineFolders folders;
+    testing_support::FaultyFileManager files;
+    files.corruptReadsOf = folders.destination.appending("zarpel.xml");
+    EXPECT_EQ(runInstall(folders, {false, false}, files).outcome, Outcome(unverified));
+    EXPECT_EQ(snapshot(folders.destinationPath()), Snapshot{});
+    EXPECT_TRUE(std::filesystem::is_directory(folders.destinationPath()));
+}
+
+// Numbers the operations of a clean run, to aim faults at chosen ones.
+int operationNumber(const testing_support::FaultyFileManager& probe, const std::string& call)
+{
+    int number = 0;
+    for (const auto& made : probe.calls) {
+        number += made.starts_with("exists") ? 0 : 1;
+        if (made == call) {
+            return number;
+        }
+    }
+    return -1;
+}
+
+TEST(Install, ARollbackRemovesEveryFileEvenWhenARemovalFails)
+{
+    EngineFolders folders;
+    folders.temp.makeFolder("Documents/wef");
+    const auto before = snapshot(folders.temp.path());
+    testing_support::FaultyFileManager probe;
+    ASSERT_EQ(runInstall(folders, {false, false}, probe).outcome, Outcome(SetupResult{2, 0}));
+    const int secondReadBack =
+        operationNumber(probe, "read " + folders.destination.path() + "/zarpel_presenter.xml");
+    ASSERT_GT(secondReadBack, 0);
+    std::filesystem::remove(folders.destinationPath() / "zarpel.xml");
+    std::filesystem::remove(folders.destinationPath() / "zarpel_presenter.xml");
+    ASSERT_EQ(snapshot(folders.temp.path()), before);
+
+    // The second read-back fails, then the removal of the first file: the second file is still
+    // removed, and the read-back's failure is the one reported.
+    testing_support::FaultyFileManager files;
+    files.failAt(secondReadBack, testing_support::FaultyFileManager::Mode::once);
+    files.alsoFailAt(secondReadBack + 1);
+    const auto run = runInstall(folders, {false, false}, files);
+    ASSERT_EQ(files.faults().size(), 2u);
+    EXPECT_EQ(run.outcome, Outcome(files.faults().front().message));
+    EXPECT_EQ(files.calls.back(), "remove " + folders.destination.path() + "/zarpel_presenter.xml");
+    EXPECT_EQ(snapshot(folders.destinationPath()),
+              (Snapshot{{"zarpel.xml", "file:" + zarpelManifest()}}));
+}
+
+} // namespace

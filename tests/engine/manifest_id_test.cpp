@@ -1,0 +1,200 @@
+#include "engine/setup_failure.h"
+#include "engine/zarpel_setup.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+
+namespace {
+
+using testing_support::bytesOf;
+
+constexpr const char* unreadable =
+    "An add-in setup file could not be read. Please download Zarpel setup again.";
+
+// The identifier, or nullopt when manifestID fails with the one message.
+std::optional<std::string> idOf(const platform::Bytes& bytes)
+{
+    try {
+        return ZarpelSetup::manifestID(bytes);
+    } catch (const SetupFailure& failure) {
+        EXPECT_EQ(failure.message(), unreadable);
+        EXPECT_STREQ(failure.what(), unreadable);
+        return std::nullopt;
+    }
+}
+
+struct Case {
+    const char* name;
+    std::string xml;
+    std::optional<std::string> id;
+};
+
+TEST(ManifestID, ReadsTheTextOfIdElementsOnly)
+{
+    const Case cases[] = {
+        {"plain", "<OfficeApp><Id>abc</Id></OfficeApp>", "abc"},
+        {"white space and case", "<a><Id> \t\r\n ABC-Def\u00c9 \n</Id></a>", "abc-def\u00e9"},
+        {"Unicode spaces and NEL", "<a><Id>\u2003\u00a0x\u2028\u0085</Id></a>", "x"},
+        {"empty input", "", std::nullopt},
+        {"broken after a complete Id", "<a><Id>abc</Id><b></a>", std::nullopt},
+        {"unclosed root", "<a><Id>abc</Id>", std::nullopt},
+        {"no Id", "<a><Name>abc</Name></a>", std::nullopt},
+        {"empty element", "<a><Id/></a>", std::nullopt},
+        {"start then end", "<a><Id></Id></a>", std::nullopt},
+        {"white space only", "<a><Id>  \n </Id></a>", ""},
+        {"two joined", "<a><Id>Ab</Id><x>skip</x><Id>CD</Id></a>", "abcd"},
+        {"nested element text", "<a><Id>ab<b>CD</b>ef</Id></a>", "abcdef"},
+        {"prefixed name", "<a xmlns:o='urn:o'><o:Id>abc</o:Id></a>", std::nullopt},
+        {"other letter case", "<a><ID>abc</ID><id>x</id></a>", std::nullopt},
+        {"attributes ignored", "<a><Id Id='zz' x='1'>abc</Id></a>", "abc"},
+        {"root is Id", "<Id>root</Id>", "root"},
+        {"text outside ignored", "<a> out <Id>in</Id> out </a>", "in"},
+        {"CDATA and character references", "<a><Id><![CDATA[A]]>&#x42;&amp;</Id></a>", "ab&"},
+        {"internal entity", "<!DOCTYPE a [<!ENTITY e 'XY'>]><a><Id>&e;</Id></a>", "xy"},
+        {"not XML", "Id: abc", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(idOf(bytesOf(c.xml)), c.id) << c.name;
+    }
+}
+
+TEST(ManifestID, ReadsUTF16WithAByteOrderMark)
+{
+    const std::u16string text = u"\uFEFF<?xml version=\"1.0\" encoding=\"UTF-16\"?><a><Id> X\u00c9 </Id></a>";
+    platform::Bytes bytes;
+    for (const char16_t unit : text) {
+        bytes.push_back(static_cast<std::byte>(unit & 0xff));
+        bytes.push_back(static_cast<std::byte>(unit >> 8));
+    }
+    EXPECT_EQ(idOf(bytes), "x\u00e9");
+}
+
+TEST(ManifestID, NeverLoadsAnExternalEntity)
+{
+    testing_support::TempFolder temp;
+    temp.write("secret.txt", "SECRET");
+    const std::string uri = "file://" + (temp.path() / "secret.txt").string();
+    const std::string xml = "<!DOCTYPE a [<!ENTITY ext SYSTEM '" + uri + "'>]><a><Id>id&ext;</Id></a>";
+    const auto id = idOf(bytesOf(xml));
+    ASSERT_TRUE(id.has_value());
+    EXPECT_EQ(id->find("secret"), std::string::npos);
+    EXPECT_EQ(*id, "id");
+
+    const std::string dtd = "<!DOCTYPE a SYSTEM '" + uri + "'><a><Id>id</Id></a>";
+    EXPECT_EQ(idOf(bytesOf(dtd)), "id");
+}
+
+TEST(ManifestID, RefusesEntityAmplificationQuickly)
+{
+    std::string xml = "<!DOCTYPE a [<!ENTITY l0 'lollollollollollollollollollol'>";
+    for (int level = 1; level <= 9; ++level) {
+        xml += "<!ENTITY l" + std::to_string(level) + " '";
+        for (int i = 0; i < 10; ++i) {
+            xml += "&l" + std::to_string(level - 1) + ";";
+        }
+        xml += "'>";
+    }
+    xml += "]><a><Id>&l9;</Id></a>";
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(idOf(bytesOf(xml)), std::nullopt);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+// Real manifests, read in place from the shared corpus.
+class ManifestCorpus : public ::testing::Test {
+protected:
+    static std::filesystem::path corpus() { return ZARPEL_CORPUS_DIR; }
+
+    // The Id as the public manifest reader gives it, kept as written, C-style escaped.
+    static std::map<std::string, std::string> peerIDs()
+    {
+        std::map<std::string, std::string> ids;
+        std::ifstream table(corpus() / "ids-by-peer.tsv");
+        std::string line;
+        std::getline(table, line);
+        while (std::getline(table, line)) {
+            const auto tab = line.find('\t');
+            ids[line.substr(0, tab)] = line.substr(tab + 1);
+        }
+        return ids;
+    }
+
+    static platform::Bytes read(const std::filesystem::path& file)
+    {
+        return bytesOf(testing_support::readText(file));
+    }
+
+    // The texts of every <Id>...</Id> in document order (the corpus writes them plainly).
+    static std::vector<std::string> idTexts(const std::string& text)
+    {
+        std::vector<std::string> texts;
+        for (auto at = text.find("<Id>"); at != std::string::npos; at = text.find("<Id>", at + 1)) {
+            const auto start = at + 4;
+            texts.push_back(text.substr(start, text.find("</Id>", start) - start));
+        }
+        return texts;
+    }
+
+    static std::string normalized(std::string id)
+    {
+        const auto first = id.find_first_not_of(" \t\r\n");
+        const auto last = id.find_last_not_of(" \t\r\n");
+        id = first == std::string::npos ? "" : id.substr(first, last - first + 1);
+        for (char& c : id) {
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        return id;
+    }
+};
+
+TEST_F(ManifestCorpus, AgreesWithThePublicReaderWhereThereIsOneId)
+{
+    const auto peer = peerIDs();
+    ASSERT_GT(peer.size(), 100u) << "corpus not found at " << corpus();
+    int single = 0;
+    int truncated = 0;
+    int nested = 0;
+    for (const auto& [file, peerID] : peer) {
+        const platform::Bytes bytes = read(corpus() / "manifests" / file);
+        const std::string text = testing_support::readText(corpus() / "manifests" / file);
+        const auto id = idOf(bytes);
+        if (peerID.starts_with("<ERROR")) {
+            EXPECT_EQ(id, std::nullopt) << file;
+            ++truncated;
+            continue;
+        }
+        const auto texts = idTexts(text);
+        if (texts.size() == 1) {
+            EXPECT_EQ(id, normalized(peerID)) << file;
+            ++single;
+        } else {
+            // A second Id nested deeper (WebApplicationInfo) is joined after the root's own.
+            ASSERT_EQ(texts.size(), 2u) << file;
+            EXPECT_EQ(texts[0], peerID) << file;
+            EXPECT_EQ(id, normalized(texts[0] + texts[1])) << file;
+            ++nested;
+        }
+    }
+    EXPECT_EQ(truncated, 2);
+    EXPECT_EQ(nested, 10);
+    EXPECT_EQ(single + truncated + nested, static_cast<int>(peer.size()));
+}
+
+TEST(ManifestID, TheShippedManifestsCarryTheirComponentsIdentifiers)
+{
+    for (const auto& [fileName, identifier] : ZarpelSetup::components) {
+        const auto bytes = bytesOf(
+            testing_support::readText(std::filesystem::path(ZARPEL_RESOURCES_DIR) / fileName));
+        EXPECT_EQ(idOf(bytes), std::string(identifier)) << fileName;
+        EXPECT_EQ(identifier.size(), 36u);
+    }
+    EXPECT_NE(ZarpelSetup::components[0].second, ZarpelSetup::components[1].second);
+}
+
+} // namespace

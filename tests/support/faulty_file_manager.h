@@ -1,0 +1,64 @@
+#pragma once
+
+#include "platform/file_error.h"
+#include "platform/posix_file_manager.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// Wraps the real file manager and fails chosen operations, for faults that a real folder cannot
+// be made to show while running as root. Every operation that can fail counts, in call order,
+// starting at 1; existence queries cannot fail and do not count.
+class FaultyFileManager final : public platform::FileManager {
+public:
+    enum class Mode { none, once, fromThenOn };
+
+    // Fails operation number `at` (once), or it and every later one (fromThenOn).
+    void failAt(int at, Mode mode)
+    {
+        failAt_ = at;
+        mode_ = mode;
+    }
+    // Fails operation number `at` as well, once.
+    void alsoFailAt(int at) { also_.push_back(at); }
+    // Returns altered bytes when reading back this file.
+    std::optional<platform::Location> corruptReadsOf;
+
+    int operations() const { return count_; }
+    // Whether a write, folder creation or removal has succeeded so far.
+    bool changed() const { return changed_; }
+    struct Fault {
+        std::string message;
+        std::string operation;
+        platform::Location item;
+        bool afterChange;
+    };
+    // Every fault thrown, in order.
+    const std::vector<Fault>& faults() const { return faults_; }
+    std::vector<std::string> calls;
+
+    platform::Location homeDirectoryForCurrentUser() override { return real_.homeDirectoryForCurrentUser(); }
+    bool fileExists(const platform::Location& location) override;
+    std::vector<platform::Location> contentsOfDirectory(const platform::Location& folder) override;
+    platform::Bytes contentsOfFile(const platform::Location& file) override;
+    platform::FileAttributes attributesOfItem(const platform::Location& item) override;
+    void createDirectory(const platform::Location& folder) override;
+    void writeNewFile(const platform::Location& file, const platform::Bytes& bytes) override;
+    void removeItem(const platform::Location& item) override;
+
+private:
+    void enter(const char* operation, const platform::Location& item);
+
+    platform::PosixFileManager real_;
+    int failAt_ = 0;
+    Mode mode_ = Mode::none;
+    std::vector<int> also_;
+    int count_ = 0;
+    bool changed_ = false;
+    std::vector<Fault> faults_;
+};
+
+} // namespace testing_support
