@@ -1,0 +1,131 @@
+#include "platform/linux_workspace.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gio/gdesktopappinfo.h>
+#include <gio/gio.h>
+
+#include <climits>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace platform {
+namespace {
+
+struct ObjectUnref {
+    void operator()(gpointer object) const { g_object_unref(object); }
+};
+using DesktopEntry = std::unique_ptr<GDesktopAppInfo, ObjectUnref>;
+
+struct GFree {
+    void operator()(gpointer memory) const { g_free(memory); }
+};
+using GString = std::unique_ptr<gchar, GFree>;
+
+DesktopEntry desktopEntry(std::string_view bundleIdentifier)
+{
+    const std::string id = std::string(bundleIdentifier) + ".desktop";
+    return DesktopEntry(g_desktop_app_info_new(id.c_str()));
+}
+
+std::string canonical(const char* path)
+{
+    char resolved[PATH_MAX];
+    return ::realpath(path, resolved) == nullptr ? std::string() : std::string(resolved);
+}
+
+// The entry's program as a canonical path: TryExec, or else the first word of Exec; a bare
+// name is looked up through PATH. Empty when it cannot be found.
+std::string programOf(GDesktopAppInfo* entry)
+{
+    GString tryExec(g_desktop_app_info_get_string(entry, "TryExec"));
+    const char* program = tryExec ? tryExec.get() : g_app_info_get_executable(G_APP_INFO(entry));
+    if (program == nullptr || *program == '\0') {
+        return {};
+    }
+    if (std::string_view(program).find('/') != std::string_view::npos) {
+        return canonical(program);
+    }
+    GString found(g_find_program_in_path(program));
+    return found ? canonical(found.get()) : std::string();
+}
+
+bool ownedByCurrentUser(const std::string& processFolder)
+{
+    struct stat status {};
+    return ::stat(processFolder.c_str(), &status) == 0 && status.st_uid == ::getuid();
+}
+
+std::string executableOf(const std::string& processFolder)
+{
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink((processFolder + "/exe").c_str(), target, sizeof(target) - 1);
+    return length <= 0 ? std::string() : std::string(target, static_cast<std::size_t>(length));
+}
+
+std::vector<int> processesRunning(const std::string& program)
+{
+    std::vector<int> found;
+    DIR* proc = ::opendir("/proc");
+    if (proc == nullptr) {
+        return found;
+    }
+    while (const dirent* entry = ::readdir(proc)) {
+        char* end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (pid <= 0 || *end != '\0') {
+            continue;
+        }
+        const std::string folder = std::string("/proc/") + entry->d_name;
+        if (ownedByCurrentUser(folder) && executableOf(folder) == program) {
+            found.push_back(static_cast<int>(pid));
+        }
+    }
+    ::closedir(proc);
+    return found;
+}
+
+} // namespace
+
+std::optional<Location> LinuxWorkspace::urlForApplication(std::string_view bundleIdentifier)
+{
+    const DesktopEntry entry = desktopEntry(bundleIdentifier);
+    if (!entry) {
+        return std::nullopt;
+    }
+    const char* file = g_desktop_app_info_get_filename(entry.get());
+    if (file == nullptr) {
+        return std::nullopt;
+    }
+    return Location(file);
+}
+
+std::vector<int> LinuxWorkspace::runningApplications(std::string_view bundleIdentifier)
+{
+    const DesktopEntry entry = desktopEntry(bundleIdentifier);
+    if (!entry) {
+        return {};
+    }
+    const std::string program = programOf(entry.get());
+    return program.empty() ? std::vector<int>() : processesRunning(program);
+}
+
+void LinuxWorkspace::openApplication(const Location& application)
+{
+    const DesktopEntry entry(g_desktop_app_info_new_from_filename(application.path().c_str()));
+    if (!entry) {
+        return;
+    }
+    // GIO spawns the program detached and reaps it itself; nothing waits for it here.
+    g_app_info_launch(G_APP_INFO(entry.get()), nullptr, nullptr, nullptr);
+}
+
+bool LinuxWorkspace::openURL(std::string_view url)
+{
+    return g_app_info_launch_default_for_uri(std::string(url).c_str(), nullptr, nullptr) != FALSE;
+}
+
+} // namespace platform

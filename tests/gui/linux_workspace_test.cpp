@@ -1,0 +1,151 @@
+// The Linux workspace against real things: desktop entries in a temporary XDG data folder and
+// real processes started from a copy of a small program.
+#include "platform/linux_workspace.h"
+#include "tests/support/temp_folder.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Location;
+
+// GIO reads the XDG folders once per process, so they are set before any test runs.
+testing_support::TempFolder* xdg = nullptr;
+
+fs::path standIn() { return xdg->path() / "bin/stand-in"; }
+
+// Waits until `done` holds, for at most a few seconds.
+template <typename Condition> bool eventually(Condition done)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+pid_t startStandIn()
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const std::string program = standIn().string();
+        ::execl(program.c_str(), program.c_str(), "30", nullptr);
+        ::_exit(127);
+    }
+    return child;
+}
+
+void stop(pid_t pid)
+{
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
+}
+
+TEST(LinuxWorkspace, FindsTheApplicationByItsDesktopEntry)
+{
+    platform::LinuxWorkspace workspace;
+    EXPECT_EQ(workspace.urlForApplication("com.zarpel.StandIn"),
+              Location((xdg->path() / "data/applications/com.zarpel.StandIn.desktop").string()));
+    EXPECT_EQ(workspace.urlForApplication("com.zarpel.Missing"), std::nullopt);
+    EXPECT_TRUE(workspace.runningApplications("com.zarpel.Missing").empty());
+}
+
+TEST(LinuxWorkspace, TellsWhetherTheEntrysProgramIsRunning)
+{
+    platform::LinuxWorkspace workspace;
+    for (const char* id : {"com.zarpel.StandIn", "com.zarpel.ByPath", "com.zarpel.TryExec"}) {
+        SCOPED_TRACE(id);
+        EXPECT_TRUE(workspace.runningApplications(id).empty());
+        const pid_t child = startStandIn();
+        ASSERT_GT(child, 0);
+        EXPECT_TRUE(eventually([&] { return workspace.runningApplications(id) == std::vector<int>{child}; }));
+        stop(child);
+        EXPECT_TRUE(workspace.runningApplications(id).empty());
+    }
+    // Another program's processes do not count, even one started with the same name.
+    EXPECT_TRUE(workspace.runningApplications("com.zarpel.Other").empty());
+}
+
+TEST(LinuxWorkspace, LaunchesTheApplicationWithoutWaitingForIt)
+{
+    platform::LinuxWorkspace workspace;
+    const auto application = workspace.urlForApplication("com.zarpel.StandIn");
+    ASSERT_TRUE(application.has_value());
+    const auto start = std::chrono::steady_clock::now();
+    workspace.openApplication(*application);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    std::vector<int> running;
+    EXPECT_TRUE(eventually([&] {
+        running = workspace.runningApplications("com.zarpel.StandIn");
+        return !running.empty();
+    }));
+    for (const int pid : running) {
+        ::kill(pid, SIGTERM);
+    }
+    EXPECT_TRUE(eventually([&] { return workspace.runningApplications("com.zarpel.StandIn").empty(); }));
+}
+
+TEST(LinuxWorkspace, OpensAURLWithTheDefaultHandler)
+{
+    platform::LinuxWorkspace workspace;
+    EXPECT_TRUE(workspace.openURL("zarpel-test://help"));
+    std::vector<int> running;
+    EXPECT_TRUE(eventually([&] {
+        running = workspace.runningApplications("com.zarpel.Handler");
+        return !running.empty();
+    }));
+    for (const int pid : running) {
+        ::kill(pid, SIGTERM);
+    }
+    EXPECT_FALSE(workspace.openURL("zarpel-unknown-scheme://nothing"));
+}
+
+void writeEntry(const std::string& id, const std::string& lines)
+{
+    xdg->write("data/applications/" + id + ".desktop",
+               "[Desktop Entry]\nType=Application\nName=" + id + "\n" + lines);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    testing_support::TempFolder folder;
+    xdg = &folder;
+    xdg->makeFolder("bin");
+    fs::copy_file("/bin/sleep", standIn());
+    fs::copy_file("/bin/sleep", xdg->path() / "bin/other");
+    const std::string program = standIn().string();
+    writeEntry("com.zarpel.StandIn", "Exec=" + program + " 30\n");
+    writeEntry("com.zarpel.ByPath", "Exec=stand-in 30\n");
+    writeEntry("com.zarpel.TryExec", "TryExec=" + program + "\nExec=/bin/true\n");
+    writeEntry("com.zarpel.Other", "Exec=" + (xdg->path() / "bin/other").string() + "\n");
+    // The URL handler is a copy of the shell that waits a little, whatever URL it is given. Its
+    // output is closed so that the short-lived sleep left behind holds no pipe of the runner's.
+    const std::string handler = (xdg->path() / "bin/handler").string();
+    fs::copy_file("/bin/sh", handler);
+    writeEntry("com.zarpel.Handler", "Exec=" + handler +
+                                         " -c \"exec >/dev/null 2>&1 </dev/null; sleep 5\" handler %u\nMimeType=x-scheme-handler/zarpel-test;\n");
+    xdg->write("config/mimeapps.list",
+               "[Default Applications]\nx-scheme-handler/zarpel-test=com.zarpel.Handler.desktop\n");
+    ::setenv("XDG_DATA_HOME", (xdg->path() / "data").c_str(), 1);
+    ::setenv("XDG_DATA_DIRS", (xdg->path() / "none").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (xdg->path() / "config").c_str(), 1);
+    ::setenv("XDG_CONFIG_DIRS", (xdg->path() / "none").c_str(), 1);
+    ::setenv("PATH", ((xdg->path() / "bin").string() + ":/usr/bin:/bin").c_str(), 1);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,188 @@
+#include "tests/support/app_harness.h"
+#include "tests/support/temp_folder.h"
+
+#include <QApplication>
+#include <QMenuBar>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+using testing_support::AppHarness;
+
+// The top-left corner of a widget relative to the content area.
+QPoint inContent(const AppHarness& h, const QWidget* widget)
+{
+    return widget->mapTo(h.window()->centralWidget(), QPoint(0, 0));
+}
+
+std::vector<QString> columnOrder(const AppHarness& h)
+{
+    std::vector<QString> names;
+    const QLayout* column = h.window()->centralWidget()->layout();
+    for (int i = 0; i < column->count(); ++i) {
+        if (const QWidget* widget = column->itemAt(i)->widget()) {
+            names.push_back(widget->objectName());
+        }
+    }
+    return names;
+}
+
+TEST(Window, BuildsTheColumnInOrderWithItsTextsAndFonts)
+{
+    AppHarness h;
+    EXPECT_EQ(columnOrder(h), (std::vector<QString>{"picture", "heading", "introduction",
+                                                    "installButton", "status", "openButton",
+                                                    "helpButton"}));
+    EXPECT_EQ(h.window()->windowTitle(), "Zarpel for PowerPoint");
+    const auto* heading = h.find<QLabel>("heading");
+    EXPECT_EQ(heading->text(), "Your questions. Inside PowerPoint.");
+    EXPECT_EQ(heading->font().pixelSize(), 25);
+    EXPECT_TRUE(heading->font().bold());
+    const auto* introduction = h.find<QLabel>("introduction");
+    EXPECT_EQ(introduction->text(),
+              "One-time setup for this Mac. Save your work and quit PowerPoint before continuing. "
+              "Your presentations and existing Zarpel connections stay in place.");
+    EXPECT_EQ(introduction->font().pixelSize(), 15);
+    EXPECT_FALSE(introduction->font().bold());
+    EXPECT_EQ(h.status()->text(),
+              "You will sign in to your Zarpel account inside PowerPoint after setup.");
+    EXPECT_EQ(h.status()->font().pixelSize(), 14);
+    for (const QLabel* label : {heading, introduction, static_cast<const QLabel*>(h.status())}) {
+        EXPECT_TRUE(label->wordWrap());
+        EXPECT_EQ(label->width(), 508);
+        EXPECT_TRUE(label->textInteractionFlags() & Qt::TextSelectableByMouse);
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    }
+    EXPECT_EQ(h.installButton()->text(), "Set up Zarpel");
+    EXPECT_TRUE(h.installButton()->isDefault());
+    EXPECT_EQ(h.openButton()->text(), "Open PowerPoint");
+    const auto* help = h.find<QPushButton>("helpButton");
+    EXPECT_EQ(help->text(), "Setup help");
+    EXPECT_TRUE(help->isFlat());
+    EXPECT_EQ(h.find<QLabel>("picture")->accessibleName(), "Zarpel by Brakmor");
+}
+
+TEST(Window, LaysTheColumnOutFromTheTopWithFixedMargins)
+{
+    AppHarness h;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(h.window()));
+    const auto* picture = h.find<QLabel>("picture");
+    EXPECT_EQ(picture->size(), QSize(60, 60));
+    EXPECT_EQ(inContent(h, picture), QPoint(36, 32));
+    EXPECT_EQ(inContent(h, h.find<QWidget>("heading")).y(), 112);
+    for (const char* name : {"picture", "heading", "introduction", "installButton", "status",
+                             "helpButton"}) {
+        const auto* element = h.find<QWidget>(name);
+        EXPECT_TRUE(element->isVisible()) << name;
+        EXPECT_EQ(inContent(h, element).x(), 36) << name;
+        EXPECT_LE(inContent(h, element).x() + element->width(), 580 - 36) << name;
+    }
+    // The hidden button takes no room: the help button sits 20 below the status label.
+    EXPECT_FALSE(h.openButton()->isVisible());
+    EXPECT_EQ(inContent(h, h.find<QWidget>("helpButton")).y(),
+              inContent(h, h.status()).y() + h.status()->height() + 20);
+    // Buttons keep their natural width.
+    EXPECT_LT(h.installButton()->width(), 508);
+}
+
+TEST(Window, LeavesThePictureOutWhenItIsMissingOrBroken)
+{
+    testing_support::TempFolder empty;
+    testing_support::TempFolder broken;
+    broken.write("exchange.png", "not a picture");
+    for (const auto* folder : {&empty, &broken}) {
+        AppHarness h(folder->location());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(h.window()));
+        EXPECT_EQ(h.find<QLabel>("picture"), nullptr);
+        EXPECT_EQ(columnOrder(h).front(), "heading");
+        EXPECT_EQ(inContent(h, h.find<QWidget>("heading")), QPoint(36, 32));
+    }
+}
+
+TEST(Window, HasAFixedContentSizeWithCloseAndMinimiseOnly)
+{
+    AppHarness h;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(h.window()));
+    EXPECT_EQ(h.window()->centralWidget()->size(), QSize(580, 520));
+    EXPECT_EQ(h.window()->minimumSize(), h.window()->maximumSize());
+    const Qt::WindowFlags flags = h.window()->windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    // Long status texts wrap inside the column instead of widening the window.
+    h.status()->setText(QString("A long status text that keeps going ").repeated(12));
+    QApplication::processEvents();
+    EXPECT_EQ(h.status()->width(), 508);
+    EXPECT_EQ(h.window()->centralWidget()->size(), QSize(580, 520));
+}
+
+TEST(Window, ReturnPressesTheSetupButtonOnlyWhileItIsVisible)
+{
+    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+        AppHarness h;
+        h.window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(h.window()));
+        // The workspace knows no PowerPoint, so a run ends with its text at once.
+        QTest::keyClick(h.window(), key);
+        EXPECT_EQ(h.status()->text(),
+                  "Install and open Microsoft PowerPoint once, then return to Zarpel setup.");
+
+        h.installButton()->hide();
+        h.status()->setText("unchanged");
+        QTest::keyClick(h.window(), key);
+        EXPECT_EQ(h.status()->text(), "unchanged");
+    }
+}
+
+TEST(Window, HasOneMenuWhoseOnlyEntryQuits)
+{
+    AppHarness h;
+    const auto menus = h.window()->menuBar()->actions();
+    ASSERT_EQ(menus.size(), 1);
+    ASSERT_NE(menus.front()->menu(), nullptr);
+    const auto entries = menus.front()->menu()->actions();
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries.front()->text(), "Quit Zarpel Setup");
+    const auto platformQuit = QKeySequence::keyBindings(QKeySequence::Quit);
+    EXPECT_EQ(entries.front()->shortcut(),
+              platformQuit.isEmpty() ? QKeySequence("Ctrl+Q") : platformQuit.front());
+
+    QTimer::singleShot(0, entries.front(), &QAction::trigger);
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+}
+
+TEST(Window, ClosingTheWindowEndsTheEventLoopAndMinimisingDoesNot)
+{
+    AppHarness h;
+    QApplication::setQuitOnLastWindowClosed(h.app.applicationShouldTerminateAfterLastWindowClosed());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(h.window()));
+
+    QTimer::singleShot(0, h.window(), &QWidget::showMinimized);
+    QTimer::singleShot(300, [] { QCoreApplication::exit(7); });
+    EXPECT_EQ(QCoreApplication::exec(), 7);
+
+    h.window()->showNormal();
+    QTimer::singleShot(0, h.window(), &QWidget::close);
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+}
+
+TEST(Window, ScreenshotAtStart)
+{
+    AppHarness h;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(h.window()));
+    std::filesystem::create_directories(ZARPEL_SCREENSHOT_DIR);
+    const QString file = QString(ZARPEL_SCREENSHOT_DIR) + "/window.png";
+    const QImage shot = h.window()->grab().toImage();
+    EXPECT_EQ(shot.size() / shot.devicePixelRatio(), h.window()->size());
+    EXPECT_TRUE(shot.save(file));
+}
+
+} // namespace
