@@ -37,13 +37,27 @@ std::string canonical(const char* path)
     return ::realpath(path, resolved) == nullptr ? std::string() : std::string(resolved);
 }
 
+// The first word of Exec, unquoted. (GIO's own "executable" keeps the quotes of a quoted path.)
+std::string firstWordOfExec(GDesktopAppInfo* entry)
+{
+    const char* commandLine = g_app_info_get_commandline(G_APP_INFO(entry));
+    gchar** words = nullptr;
+    if (commandLine == nullptr || !g_shell_parse_argv(commandLine, nullptr, &words, nullptr)) {
+        return {};
+    }
+    std::string first = words[0] != nullptr ? words[0] : "";
+    g_strfreev(words);
+    return first;
+}
+
 // The entry's program as a canonical path: TryExec, or else the first word of Exec; a bare
 // name is looked up through PATH. Empty when it cannot be found.
 std::string programOf(GDesktopAppInfo* entry)
 {
     GString tryExec(g_desktop_app_info_get_string(entry, "TryExec"));
-    const char* program = tryExec ? tryExec.get() : g_app_info_get_executable(G_APP_INFO(entry));
-    if (program == nullptr || *program == '\0') {
+    const std::string word = tryExec ? std::string(tryExec.get()) : firstWordOfExec(entry);
+    const char* program = word.c_str();
+    if (word.empty()) {
         return {};
     }
     if (std::string_view(program).find('/') != std::string_view::npos) {

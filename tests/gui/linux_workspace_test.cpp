@@ -22,7 +22,9 @@ using platform::Location;
 // GIO reads the XDG folders once per process, so they are set before any test runs.
 testing_support::TempFolder* xdg = nullptr;
 
-fs::path standIn() { return xdg->path() / "bin/stand-in"; }
+// The programs sit in a folder whose name has a space, as installed applications' often do.
+fs::path bin() { return xdg->path() / "my bin"; }
+fs::path standIn() { return bin() / "stand-in"; }
 
 // Waits until `done` holds, for at most a few seconds.
 template <typename Condition> bool eventually(Condition done)
@@ -126,26 +128,26 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     testing_support::TempFolder folder;
     xdg = &folder;
-    xdg->makeFolder("bin");
+    xdg->makeFolder("my bin");
     fs::copy_file("/bin/sleep", standIn());
-    fs::copy_file("/bin/sleep", xdg->path() / "bin/other");
+    fs::copy_file("/bin/sleep", bin() / "other");
     const std::string program = standIn().string();
-    writeEntry("com.zarpel.StandIn", "Exec=" + program + " 30\n");
+    writeEntry("com.zarpel.StandIn", "Exec=\"" + program + "\" 30\n");
     writeEntry("com.zarpel.ByPath", "Exec=stand-in 30\n");
     writeEntry("com.zarpel.TryExec", "TryExec=" + program + "\nExec=/bin/true\n");
-    writeEntry("com.zarpel.Other", "Exec=" + (xdg->path() / "bin/other").string() + "\n");
+    writeEntry("com.zarpel.Other", "Exec=\"" + (bin() / "other").string() + "\"\n");
     // The URL handler is a copy of the shell that waits a little, whatever URL it is given. Its
     // output is closed so that the short-lived sleep left behind holds no pipe of the runner's.
-    const std::string handler = (xdg->path() / "bin/handler").string();
+    const std::string handler = (bin() / "handler").string();
     fs::copy_file("/bin/sh", handler);
-    writeEntry("com.zarpel.Handler", "Exec=" + handler +
-                                         " -c \"exec >/dev/null 2>&1 </dev/null; sleep 5\" handler %u\nMimeType=x-scheme-handler/zarpel-test;\n");
+    writeEntry("com.zarpel.Handler", "Exec=\"" + handler +
+                                         "\" -c \"exec >/dev/null 2>&1 </dev/null; sleep 5\" handler %u\nMimeType=x-scheme-handler/zarpel-test;\n");
     xdg->write("config/mimeapps.list",
                "[Default Applications]\nx-scheme-handler/zarpel-test=com.zarpel.Handler.desktop\n");
     ::setenv("XDG_DATA_HOME", (xdg->path() / "data").c_str(), 1);
     ::setenv("XDG_DATA_DIRS", (xdg->path() / "none").c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (xdg->path() / "config").c_str(), 1);
     ::setenv("XDG_CONFIG_DIRS", (xdg->path() / "none").c_str(), 1);
-    ::setenv("PATH", ((xdg->path() / "bin").string() + ":/usr/bin:/bin").c_str(), 1);
+    ::setenv("PATH", (bin().string() + ":/usr/bin:/bin").c_str(), 1);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,146 @@
+// The whole program against real things only: a temporary home folder with PowerPoint's
+// container folders, a desktop entry for a stand-in PowerPoint, the real workspace, panel,
+// engine and resource folder. Only the user is simulated.
+#include "flow/setup_app.h"
+#include "platform/access_grants.h"
+#include "platform/bundle.h"
+#include "platform/linux_workspace.h"
+#include "platform/posix_file_manager.h"
+#include "platform/qt_open_panel.h"
+#include "tests/support/engine_fixture.h"
+#include "tests/support/temp_folder.h"
+
+#include <signal.h>
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+testing_support::TempFolder* home = nullptr;
+const fs::path wef = "Library/Containers/com.microsoft.Powerpoint/Data/Documents/wef";
+
+class EndToEnd : public ::testing::Test {
+protected:
+    EndToEnd()
+        : app(platform::Services{workspace, mainBundle, platform::defaultFileManager(), grants,
+                                 [] { return std::make_unique<platform::QtOpenPanel>(); }})
+    {
+        fs::remove_all(home->path() / wef);
+        app.applicationDidFinishLaunching();
+    }
+
+    template <typename T> T* find(const char* name) { return app.mainWindow()->findChild<T*>(name); }
+
+    // Answers the panel as a user would: opens Documents and clicks the confirm button.
+    static void answerPanelWithDocuments()
+    {
+        auto* timer = new QTimer;
+        QObject::connect(timer, &QTimer::timeout, timer, [timer] {
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<QFileDialog*>(window);
+                if (dialog == nullptr || !dialog->isVisible()) {
+                    continue;
+                }
+                dialog->setDirectory(QString::fromStdString((home->path() / wef.parent_path()).string()));
+                dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open)->click();
+                timer->deleteLater();
+                return;
+            }
+        });
+        timer->start(20);
+    }
+
+    void pressSetUp()
+    {
+        answerPanelWithDocuments();
+        QTest::mouseClick(find<QPushButton>("installButton"), Qt::LeftButton);
+    }
+
+    std::string status() { return find<QLabel>("status")->text().toStdString(); }
+
+    platform::LinuxWorkspace workspace;
+    platform::MainBundle mainBundle;
+    platform::NoAccessGrants grants;
+    SetupApp app;
+};
+
+const std::string guidance =
+    "\n\nOpen a presentation. Choose Home \u2192 Add-ins, then Zarpel under Developer Add-ins (look "
+    "under More Add-ins if needed). The Zarpel button opens your sign-in panel.";
+
+TEST_F(EndToEnd, InstallsBothManifestsThenOffersToOpenPowerPoint)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.mainWindow()));
+    pressSetUp();
+    EXPECT_EQ(status(), "Zarpel is ready." + guidance);
+    EXPECT_EQ(testing_support::snapshot(home->path() / wef),
+              (testing_support::Snapshot{
+                  {"zarpel.xml", "file:" + testing_support::zarpelManifest()},
+                  {"zarpel_presenter.xml", "file:" + testing_support::presenterManifest()},
+              }));
+    EXPECT_FALSE(find<QPushButton>("installButton")->isVisible());
+    EXPECT_TRUE(find<QPushButton>("openButton")->isVisible());
+
+    // "Open PowerPoint" starts the stand-in for real.
+    QTest::mouseClick(find<QPushButton>("openButton"), Qt::LeftButton);
+    std::vector<int> running;
+    for (int i = 0; i < 250 && running.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        running = workspace.runningApplications(powerPointBundleIdentifier);
+    }
+    EXPECT_FALSE(running.empty());
+    for (const int pid : running) {
+        ::kill(pid, SIGTERM);
+    }
+}
+
+TEST_F(EndToEnd, KeepsACopyAlreadyInstalledUnderAnotherName)
+{
+    home->write((wef / "Zarpel Old.XML").string(), testing_support::presenterManifest());
+    pressSetUp();
+    EXPECT_EQ(status(), "Zarpel is ready. Your existing connections were preserved." + guidance);
+    EXPECT_EQ(testing_support::snapshot(home->path() / wef),
+              (testing_support::Snapshot{
+                  {"Zarpel Old.XML", "file:" + testing_support::presenterManifest()},
+                  {"zarpel.xml", "file:" + testing_support::zarpelManifest()},
+              }));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    testing_support::TempFolder folder;
+    home = &folder;
+    home->makeFolder(wef.parent_path().string());
+    home->makeFolder("bin");
+    const fs::path powerPoint = home->path() / "bin/Microsoft PowerPoint";
+    fs::copy_file("/bin/sleep", powerPoint);
+    home->write(".local/share/applications/com.microsoft.Powerpoint.desktop",
+                "[Desktop Entry]\nType=Application\nName=Microsoft PowerPoint (stand-in)\n"
+                "Exec=\"" + powerPoint.string() + "\" 60\n");
+    ::setenv("HOME", home->path().c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (home->path() / ".local/share").c_str(), 1);
+    ::setenv("XDG_DATA_DIRS", (home->path() / "none").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home->path() / ".config").c_str(), 1);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication application(argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,181 @@
+#include "settings.h"
+#include "tests/support/app_harness.h"
+#include "tests/support/engine_fixture.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+using platform::Location;
+using testing_support::AppHarness;
+using testing_support::snapshot;
+
+const std::string support(settings::supportAddress);
+const std::string notInstalled =
+    "Install and open Microsoft PowerPoint once, then return to Zarpel setup.";
+const std::string running =
+    "Save your presentation and quit PowerPoint, then click Set up Zarpel again.";
+const std::string noContainer =
+    "Open PowerPoint once so it can prepare its folders, then quit it and return here.";
+const std::string cancelled = "Setup cancelled. No add-in files were changed.";
+const std::string differentFolder = "macOS opened a different folder. No files were changed. "
+                                    "Please contact " +
+                                    support + " so we can help complete setup.";
+const std::string guidance =
+    "\n\nOpen a presentation. Choose Home \u2192 Add-ins, then Zarpel under Developer Add-ins (look "
+    "under More Add-ins if needed). The Zarpel button opens your sign-in panel.";
+const std::string ready = "Zarpel is ready." + guidance;
+const std::string readyPreserved =
+    "Zarpel is ready. Your existing connections were preserved." + guidance;
+const std::string initial = "You will sign in to your Zarpel account inside PowerPoint after setup.";
+
+std::string failed(const std::string& description)
+{
+    return description + "\nIf you need help: " + support + ".";
+}
+
+// A temporary home folder for the real file manager, which reads HOME.
+class ScopedHome {
+public:
+    ScopedHome() : previous_(std::getenv("HOME") ? std::getenv("HOME") : "")
+    {
+        ::setenv("HOME", temp.path().c_str(), 1);
+    }
+    ~ScopedHome() { ::setenv("HOME", previous_.c_str(), 1); }
+
+    testing_support::TempFolder temp;
+    std::string container() const { return "Library/Containers/com.microsoft.Powerpoint"; }
+    std::string documents() const { return container() + "/Data/Documents"; }
+    Location documentsLocation() const { return Location::directory((temp.path() / documents()).string()); }
+
+private:
+    std::string previous_;
+};
+
+struct Case {
+    const char* name;
+    bool installed = true;
+    std::vector<int> runningCounts{0};
+    bool container = true;
+    // Arranges the home folder further, after the container folders.
+    std::function<void(ScopedHome&)> arrange = [](ScopedHome&) {};
+    // The panel's answer, relative to the home folder; none cancels.
+    std::optional<std::string> answer = "Library/Containers/com.microsoft.Powerpoint/Data/Documents/";
+    bool resources = true;
+    bool grants = true;
+
+    std::string status;
+    int panels = 1;
+    bool accessed = true;
+    bool succeeded = false;
+    // Files expected in wef afterwards, by name; empty when none should exist.
+    std::vector<std::string> wef = {};
+};
+
+TEST(SetupFlow, Runs)
+{
+    const auto documents = "Library/Containers/com.microsoft.Powerpoint/Data/Documents";
+    const Case cases[] = {
+        {.name = "PowerPoint missing", .installed = false, .status = notInstalled, .panels = 0,
+         .accessed = false},
+        {.name = "running", .runningCounts = {1}, .status = running, .panels = 0, .accessed = false},
+        {.name = "running without a container", .runningCounts = {2}, .container = false,
+         .status = running, .panels = 0, .accessed = false},
+        {.name = "container missing", .container = false, .status = noContainer, .panels = 0,
+         .accessed = false},
+        {.name = "a plain file at the Documents path passes",
+         .container = false,
+         .arrange = [](ScopedHome& h) { h.temp.write(h.documents(), "plain"); },
+         .answer = std::nullopt, .status = cancelled, .accessed = false},
+        {.name = "cancel", .answer = std::nullopt, .status = cancelled, .accessed = false},
+        {.name = "trailing separator", .answer = std::string(documents) + "/", .status = ready,
+         .succeeded = true, .wef = {"zarpel.xml", "zarpel_presenter.xml"}},
+        {.name = "dot components", .answer = "Library/./Containers/com.microsoft.Powerpoint/Data/./Documents/.",
+         .status = ready, .succeeded = true, .wef = {"zarpel.xml", "zarpel_presenter.xml"}},
+        {.name = "dot-dot components",
+         .answer = "Library/Containers/com.microsoft.Powerpoint/Data/Documents/../Documents",
+         .status = ready, .succeeded = true, .wef = {"zarpel.xml", "zarpel_presenter.xml"}},
+        {.name = "a different folder", .answer = "Documents", .status = differentFolder,
+         .accessed = false},
+        {.name = "engine failure",
+         .arrange = [](ScopedHome& h) { h.temp.makeLink(h.documents() + "/wef", h.temp.path()); },
+         .status = failed("The PowerPoint setup folder is redirected. Contact " + support +
+                          " so we can preserve your existing setup.")},
+        {.name = "PowerPoint opens during setup", .runningCounts = {0, 0, 1},
+         .status = failed("PowerPoint has opened. Please quit it before continuing.")},
+        {.name = "success", .status = ready, .succeeded = true,
+         .wef = {"zarpel.xml", "zarpel_presenter.xml"}},
+        {.name = "success without access grants", .grants = false, .status = ready,
+         .succeeded = true, .wef = {"zarpel.xml", "zarpel_presenter.xml"}},
+        {.name = "success with a preserved copy",
+         .arrange = [](ScopedHome& h) { h.temp.write(h.documents() + "/wef/mine.xml", testing_support::zarpelManifest()); },
+         .status = readyPreserved, .succeeded = true, .wef = {"mine.xml", "zarpel_presenter.xml"}},
+        {.name = "nothing left to install",
+         .arrange = [](ScopedHome& h) {
+             h.temp.write(h.documents() + "/wef/a.xml", testing_support::zarpelManifest());
+             h.temp.write(h.documents() + "/wef/b.xml", testing_support::presenterManifest());
+         },
+         .status = readyPreserved, .succeeded = true, .wef = {"a.xml", "b.xml"}},
+        {.name = "resource folder missing", .resources = false, .status = initial},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedHome home;
+        if (c.container) {
+            home.temp.makeFolder(home.documents());
+        }
+        c.arrange(home);
+        AppHarness h(c.resources ? std::optional(AppHarness::projectResources()) : std::nullopt);
+        if (c.installed) {
+            h.workspace.application = Location("/apps/powerpoint.desktop");
+        }
+        h.workspace.runningCounts = c.runningCounts;
+        h.access.grants = c.grants;
+        if (c.answer) {
+            h.panel.answer = Location((home.temp.path() / *c.answer).string(), true);
+        }
+
+        h.installButton()->click();
+
+        EXPECT_EQ(h.status()->text().toStdString(), c.status);
+        EXPECT_EQ(h.installButton()->isHidden(), c.succeeded);
+        EXPECT_EQ(h.openButton()->isHidden(), !c.succeeded);
+        EXPECT_EQ(h.panel.panelsMade, c.panels);
+        std::vector<std::string> access;
+        if (c.accessed) {
+            access.push_back("start " + h.panel.answer->path());
+            if (c.grants) {
+                access.push_back("stop " + h.panel.answer->path());
+            }
+        }
+        EXPECT_EQ(h.access.calls, access);
+        std::vector<std::string> wef;
+        for (const auto& [name, kind] : snapshot(home.temp.path() / home.documents() / "wef")) {
+            wef.push_back(name);
+        }
+        if (!std::filesystem::is_symlink(home.temp.path() / home.documents() / "wef")) {
+            EXPECT_EQ(wef, c.wef);
+        }
+    }
+}
+
+TEST(SetupFlow, ACancelledRunCanBeRepeatedAndAsksEverythingAgain)
+{
+    ScopedHome home;
+    home.temp.makeFolder(home.documents());
+    AppHarness h;
+    h.workspace.application = Location("/apps/powerpoint.desktop");
+    h.installButton()->click();
+    EXPECT_EQ(h.status()->text().toStdString(), cancelled);
+    const auto firstRun = h.workspace.calls;
+    h.installButton()->click();
+    EXPECT_EQ(h.panel.panelsMade, 2);
+    EXPECT_EQ(h.workspace.calls.size(), 2 * firstRun.size());
+    EXPECT_EQ(firstRun, (std::vector<std::string>{"url com.microsoft.Powerpoint",
+                                                  "running com.microsoft.Powerpoint"}));
+}
+
+} // namespace
