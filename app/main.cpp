@@ -26,9 +26,9 @@ int main(int argc, char** argv)
     platform::LinuxWorkspace workspace;
     platform::MainBundle mainBundle;
     platform::NoAccessGrants accessGrants;
-    SetupApp setupApp(platform::Services{
-        workspace, mainBundle, platform::defaultFileManager(), accessGrants,
-        [] { return std::make_unique<platform::QtOpenPanel>(); }});
+    SetupApp setupApp(platform::Services{workspace, mainBundle, platform::defaultFileManager(),
+                                         accessGrants,
+                                         [] { return std::make_unique<platform::QtOpenPanel>(); }});
     delegate = &setupApp;
 
     app->setQuitOnLastWindowClosed(delegate->applicationShouldTerminateAfterLastWindowClosed());

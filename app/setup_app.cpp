@@ -68,9 +68,9 @@ QLabel* picture(const platform::Location& file, qreal devicePixelRatio)
 
 QMainWindow* makeWindow()
 {
-    auto* window = new QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint |
-                                                Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                                                Qt::WindowMinimizeButtonHint);
+    auto* window =
+        new QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                     Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
     window->setWindowTitle("Zarpel for PowerPoint");
     // Closing only hides the window: SetupApp stays its owner.
     window->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -115,7 +115,8 @@ void buildMenu(QMainWindow* window)
     quit->setObjectName("quitAction");
     quit->setShortcut(quitShortcut());
     quit->setMenuRole(QAction::QuitRole);
-    QObject::connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    QObject::connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
 }
 
 void centreAndShow(QMainWindow* window)
@@ -131,7 +132,10 @@ void centreAndShow(QMainWindow* window)
 
 } // namespace
 
-SetupApp::SetupApp(platform::Services services) : services(std::move(services)) {}
+SetupApp::SetupApp(platform::Services services)
+    : services(std::move(services))
+{
+}
 
 SetupApp::~SetupApp() = default;
 

@@ -1,5 +1,4 @@
 #include "flow/setup_app.h"
-
 #include "settings.h"
 
 void SetupApp::openPowerPoint()

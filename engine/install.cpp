@@ -66,8 +66,8 @@ CopiesMap surveyDestination(const Location& destination, FileManager& files)
 
 // Decides for one component between keeping the existing copy and writing the shipped one.
 void planComponent(std::string_view fileName, std::string_view identifier,
-                   const Location& resources, const Location& destination,
-                   const CopiesMap& copies, FileManager& files, Plan& plan)
+                   const Location& resources, const Location& destination, const CopiesMap& copies,
+                   FileManager& files, Plan& plan)
 {
     Bytes bytes = files.contentsOfFile(resources.appending(fileName));
     if (manifestID(bytes) != identifier) {
@@ -116,7 +116,8 @@ std::int64_t writeAndVerify(const std::vector<PlannedFile>& writes, FileManager&
             files.writeNewFile(target, bytes);
             written.push_back(target);
             if (files.contentsOfFile(target) != bytes) {
-                throw SetupFailure("Zarpel could not verify the installed files. Please try again.");
+                throw SetupFailure(
+                    "Zarpel could not verify the installed files. Please try again.");
             }
         }
     } catch (...) {

@@ -2,13 +2,13 @@
 #include "engine/setup_failure.h"
 #include "engine/zarpel_setup.h"
 
+#include <climits>
+#include <memory>
+
 #include <unicode/bytestream.h>
 #include <unicode/casemap.h>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
-
-#include <climits>
-#include <memory>
 
 namespace ZarpelSetup {
 namespace {
@@ -60,7 +60,8 @@ std::string lowercased(std::string_view text)
     result.reserve(text.size());
     icu::StringByteSink<std::string> sink(&result);
     UErrorCode status = U_ZERO_ERROR;
-    icu::CaseMap::utf8ToLower("", 0, icu::StringPiece(text.data(), static_cast<int32_t>(text.size())),
+    icu::CaseMap::utf8ToLower("", 0,
+                              icu::StringPiece(text.data(), static_cast<int32_t>(text.size())),
                               sink, nullptr, status);
     if (U_FAILURE(status)) {
         throw SetupFailure(std::string(unreadableManifest));

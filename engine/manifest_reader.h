@@ -1,8 +1,8 @@
 #pragma once
 
-#include <expat.h>
-
 #include <string>
+
+#include <expat.h>
 
 namespace ZarpelSetup::detail {
 

@@ -7,7 +7,10 @@
 // for word, so a generic description of the failure reads exactly as the message.
 class SetupFailure : public std::exception {
 public:
-    explicit SetupFailure(std::string message) : message_(std::move(message)) {}
+    explicit SetupFailure(std::string message)
+        : message_(std::move(message))
+    {
+    }
 
     const std::string& message() const { return message_; }
     const char* what() const noexcept override { return message_.c_str(); }

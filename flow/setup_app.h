@@ -3,10 +3,10 @@
 #include "platform/location.h"
 #include "platform/services.h"
 
-#include <QObject>
-
 #include <memory>
 #include <string_view>
+
+#include <QObject>
 
 class QLabel;
 class QMainWindow;

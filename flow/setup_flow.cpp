@@ -22,9 +22,10 @@ std::string successText(std::int64_t preserved)
     if (preserved > 0) {
         text += " Your existing connections were preserved.";
     }
-    return text + "\n\nOpen a presentation. Choose Home \u2192 Add-ins, then Zarpel under Developer "
-                  "Add-ins (look under More Add-ins if needed). The Zarpel button opens your "
-                  "sign-in panel.";
+    return text +
+           "\n\nOpen a presentation. Choose Home \u2192 Add-ins, then Zarpel under Developer "
+           "Add-ins (look under More Add-ins if needed). The Zarpel button opens your "
+           "sign-in panel.";
 }
 
 void show(QLabel* status, const std::string& text)
@@ -38,7 +39,8 @@ void SetupApp::install()
 {
     platform::Workspace& workspace = services.workspace;
     if (!workspace.urlForApplication(powerPointBundleIdentifier)) {
-        return show(status, "Install and open Microsoft PowerPoint once, then return to Zarpel setup.");
+        return show(status,
+                    "Install and open Microsoft PowerPoint once, then return to Zarpel setup.");
     }
     if (!workspace.runningApplications(powerPointBundleIdentifier).empty()) {
         return show(status,
@@ -75,9 +77,12 @@ void SetupApp::installFiles(const platform::Location& in)
     platform::Workspace& workspace = services.workspace;
     SetupResult result;
     try {
-        result = ZarpelSetup::install(*resources, in, [&workspace] {
-            return !workspace.runningApplications(powerPointBundleIdentifier).empty();
-        }, services.fileManager);
+        result = ZarpelSetup::install(
+            *resources, in,
+            [&workspace] {
+                return !workspace.runningApplications(powerPointBundleIdentifier).empty();
+            },
+            services.fileManager);
     } catch (const std::exception& error) {
         show(status, std::string(error.what()) + "\nIf you need help: " + support() + ".");
         return;

@@ -1,10 +1,9 @@
 #include "platform/bundle.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <climits>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 namespace {

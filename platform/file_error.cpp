@@ -111,7 +111,8 @@ std::string removeMessage(const std::string& item, int error)
         return item + " couldn\u2019t be removed because it no longer exists.";
     case EACCES:
     case EPERM:
-        return item + " couldn\u2019t be removed because you don\u2019t have permission to access it.";
+        return item +
+               " couldn\u2019t be removed because you don\u2019t have permission to access it.";
     default:
         return item + " couldn\u2019t be removed.";
     }

@@ -1,16 +1,15 @@
 #include "platform/linux_workspace.h"
 
+#include <climits>
+#include <cstdlib>
 #include <dirent.h>
+#include <memory>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
-
-#include <climits>
-#include <cstdlib>
-#include <memory>
-#include <string>
 
 namespace platform {
 namespace {

@@ -1,8 +1,7 @@
 #include "platform/location.h"
 
-#include <unistd.h>
-
 #include <cerrno>
+#include <unistd.h>
 #include <vector>
 
 namespace platform {

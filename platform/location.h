@@ -13,7 +13,10 @@ namespace platform {
 // differ (".", "..", doubled separators) are equal only after standardized().
 class Location {
 public:
-    Location() : Location("/", true) {}
+    Location()
+        : Location("/", true)
+    {
+    }
     // A trailing separator in path marks the location as a folder, as does isDirectory.
     explicit Location(std::string_view path, bool isDirectory = false);
 

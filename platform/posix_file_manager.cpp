@@ -2,14 +2,13 @@
 
 #include "platform/file_error.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
 
 namespace platform {
 namespace {
@@ -27,7 +26,10 @@ std::error_code systemError(int error)
 // Closes a descriptor when it goes out of scope, unless release() handed it over.
 class Descriptor {
 public:
-    explicit Descriptor(int fd) : fd_(fd) {}
+    explicit Descriptor(int fd)
+        : fd_(fd)
+    {
+    }
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     ~Descriptor()
@@ -155,8 +157,7 @@ std::vector<Location> PosixFileManager::contentsOfDirectory(const Location& fold
 Bytes PosixFileManager::contentsOfFile(const Location& file)
 {
     // O_NONBLOCK: opening a FIFO must not wait for a writer. Only ordinary files are read.
-    Descriptor fd(
-        openRetrying(file.path().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    Descriptor fd(openRetrying(file.path().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (!fd.valid()) {
         fail(FileError::Operation::read, file, errno);
     }

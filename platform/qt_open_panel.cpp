@@ -1,5 +1,7 @@
 #include "platform/qt_open_panel.h"
 
+#include <vector>
+
 #include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -7,14 +9,13 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include <vector>
-
 namespace platform {
 
 // Asks the delegate before accepting; a refusal keeps the dialog open.
 class ValidatingFileDialog final : public QFileDialog {
 public:
-    explicit ValidatingFileDialog(OpenPanel& panel) : panel_(panel)
+    explicit ValidatingFileDialog(OpenPanel& panel)
+        : panel_(panel)
     {
         setOption(QFileDialog::DontUseNativeDialog);
         insertMessageLabel();
@@ -49,7 +50,8 @@ private:
 
     void showRefusal(const QString& text)
     {
-        auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(), text, QMessageBox::Ok, this);
+        auto* box =
+            new QMessageBox(QMessageBox::Warning, windowTitle(), text, QMessageBox::Ok, this);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setWindowModality(Qt::WindowModal);
         box->open();
@@ -91,7 +93,8 @@ private:
     QLabel* message_ = nullptr;
 };
 
-QtOpenPanel::QtOpenPanel() : dialog_(std::make_unique<ValidatingFileDialog>(*this))
+QtOpenPanel::QtOpenPanel()
+    : dialog_(std::make_unique<ValidatingFileDialog>(*this))
 {
     applySelectionMode();
 }
@@ -154,7 +157,8 @@ void QtOpenPanel::setCanCreateDirectories(bool can)
 
 void QtOpenPanel::setShowsHiddenFiles(bool shows)
 {
-    dialog_->setFilter(shows ? dialog_->filter() | QDir::Hidden : dialog_->filter() & ~QDir::Hidden);
+    dialog_->setFilter(shows ? dialog_->filter() | QDir::Hidden
+                             : dialog_->filter() & ~QDir::Hidden);
 }
 
 void QtOpenPanel::setDirectoryURL(const Location& folder)

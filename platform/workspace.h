@@ -14,9 +14,11 @@ class Workspace {
 public:
     virtual ~Workspace() = default;
 
-    // The installed application with this identifier, or none (URLForApplicationWithBundleIdentifier:).
+    // The installed application with this identifier, or none
+    // (URLForApplicationWithBundleIdentifier:).
     virtual std::optional<Location> urlForApplication(std::string_view bundleIdentifier) = 0;
-    // The process ids of the current user's running instances (runningApplicationsWithBundleIdentifier:).
+    // The process ids of the current user's running instances
+    // (runningApplicationsWithBundleIdentifier:).
     virtual std::vector<int> runningApplications(std::string_view bundleIdentifier) = 0;
     // Starts the application and returns at once; the outcome is not awaited or reported
     // (openApplicationAtURL:configuration:completionHandler:).

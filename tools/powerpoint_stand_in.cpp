@@ -6,7 +6,8 @@
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
-    QLabel window("Microsoft PowerPoint (stand-in)\n\nClose this window to quit \u201cPowerPoint\u201d.");
+    QLabel window(
+        "Microsoft PowerPoint (stand-in)\n\nClose this window to quit \u201cPowerPoint\u201d.");
     window.setWindowTitle("Microsoft PowerPoint (stand-in)");
     window.setAlignment(Qt::AlignCenter);
     window.setMargin(40);

@@ -10,7 +10,9 @@
 #include "tests/support/engine_fixture.h"
 #include "tests/support/temp_folder.h"
 
+#include <chrono>
 #include <signal.h>
+#include <thread>
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -20,11 +22,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-
 #include <gtest/gtest.h>
-
-#include <chrono>
-#include <thread>
 
 namespace {
 
@@ -43,7 +41,10 @@ protected:
         app.applicationDidFinishLaunching();
     }
 
-    template <typename T> T* find(const char* name) { return app.mainWindow()->findChild<T*>(name); }
+    template <typename T> T* find(const char* name)
+    {
+        return app.mainWindow()->findChild<T*>(name);
+    }
 
     // Answers the panel as a user would: opens Documents and clicks the confirm button.
     static void answerPanelWithDocuments()
@@ -55,7 +56,8 @@ protected:
                 if (dialog == nullptr || !dialog->isVisible()) {
                     continue;
                 }
-                dialog->setDirectory(QString::fromStdString((home->path() / wef.parent_path()).string()));
+                dialog->setDirectory(
+                    QString::fromStdString((home->path() / wef.parent_path()).string()));
                 dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open)->click();
                 timer->deleteLater();
                 return;
@@ -79,7 +81,8 @@ protected:
 };
 
 const std::string guidance =
-    "\n\nOpen a presentation. Choose Home \u2192 Add-ins, then Zarpel under Developer Add-ins (look "
+    "\n\nOpen a presentation. Choose Home \u2192 Add-ins, then Zarpel under Developer Add-ins "
+    "(look "
     "under More Add-ins if needed). The Zarpel button opens your sign-in panel.";
 
 TEST_F(EndToEnd, InstallsBothManifestsThenOffersToOpenPowerPoint)
@@ -133,7 +136,8 @@ int main(int argc, char** argv)
     fs::copy_file("/bin/sleep", powerPoint);
     home->write(".local/share/applications/com.microsoft.Powerpoint.desktop",
                 "[Desktop Entry]\nType=Application\nName=Microsoft PowerPoint (stand-in)\n"
-                "Exec=\"" + powerPoint.string() + "\" 60\n");
+                "Exec=\"" +
+                    powerPoint.string() + "\" 60\n");
     ::setenv("HOME", home->path().c_str(), 1);
     ::setenv("XDG_DATA_HOME", (home->path() / ".local/share").c_str(), 1);
     ::setenv("XDG_DATA_DIRS", (home->path() / "none").c_str(), 1);

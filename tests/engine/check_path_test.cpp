@@ -16,7 +16,8 @@ const std::string redirected = "The PowerPoint setup folder is redirected. Conta
                                " so we can preserve your existing setup.";
 
 // Whether checkPath refuses the location; any other outcome fails the test.
-bool refused(const Location& location, platform::FileManager& files = platform::defaultFileManager())
+bool refused(const Location& location,
+             platform::FileManager& files = platform::defaultFileManager())
 {
     try {
         ZarpelSetup::checkPath(location, files);
@@ -45,13 +46,13 @@ TEST(CheckPath, RefusesALinkAtTheLocationOrAnyAncestor)
         {"Containers/./Data/Documents/./wef", false},
         {"Containers/Data/Documents/missing/deeper/wef", false},
         {"missing/also-missing", false},
-        {"linked-wef", true},                      // the location itself, into the container
-        {"linked-wef/", true},                     // trailing separator, same link
-        {"linked-documents/wef", true},            // an ancestor
-        {"linked-documents/missing/wef", true},    // an ancestor of something not there
-        {"dangling", true},                        // dangling
+        {"linked-wef", true},                   // the location itself, into the container
+        {"linked-wef/", true},                  // trailing separator, same link
+        {"linked-documents/wef", true},         // an ancestor
+        {"linked-documents/missing/wef", true}, // an ancestor of something not there
+        {"dangling", true},                     // dangling
         {"Containers/Data/Documents/wef/link.xml", true},
-        {"elsewhere/../linked-wef/.", true},       // examined in standard form
+        {"elsewhere/../linked-wef/.", true}, // examined in standard form
     };
     for (const auto& [relative, expected] : cases) {
         EXPECT_EQ(refused(temp.location(relative)), expected) << relative;

@@ -4,9 +4,9 @@
 #include "tests/support/engine_fixture.h"
 #include "tests/support/faulty_file_manager.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -92,9 +92,8 @@ TEST_P(FaultSweep, EveryFailureKeepsTheTransactionsPromise)
             // (unreadable attributes, unreadable entries of the destination); only removals
             // made during the rollback may fail after it.
             const auto& faults = files.faults();
-            const auto reported = std::ranges::find_if(faults, [&](const auto& fault) {
-                return !discarded(fault, folders.destination);
-            });
+            const auto reported = std::ranges::find_if(
+                faults, [&](const auto& fault) { return !discarded(fault, folders.destination); });
             ASSERT_NE(reported, faults.end()) << *failure;
             EXPECT_EQ(*failure, reported->message) << "not the failure that started it";
             for (auto later = reported + 1; later != faults.end(); ++later) {
@@ -103,9 +102,8 @@ TEST_P(FaultSweep, EveryFailureKeepsTheTransactionsPromise)
             if (!files.changed()) {
                 EXPECT_EQ(after, before);
             } else {
-                const bool removalFailed = std::ranges::any_of(files.faults(), [](const auto& fault) {
-                    return fault.operation == "remove";
-                });
+                const bool removalFailed = std::ranges::any_of(
+                    files.faults(), [](const auto& fault) { return fault.operation == "remove"; });
                 for (const auto& [name, kind] : before) {
                     EXPECT_EQ(after.count(name) ? after.at(name) : "(gone)", kind) << name;
                 }

@@ -5,15 +5,14 @@
 #include "tests/support/engine_fixture.h"
 #include "tests/support/faulty_file_manager.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <gtest/gtest.h>
-
 #include <chrono>
+#include <fcntl.h>
 #include <functional>
 #include <future>
+#include <unistd.h>
 #include <variant>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -68,8 +67,8 @@ Run runInstall(const EngineFolders& folders, std::vector<bool> running = {false,
         return call < static_cast<int>(running.size()) && running[call];
     };
     try {
-        run.outcome = ZarpelSetup::install(folders.resources, folders.destination, powerPointRunning,
-                                           files);
+        run.outcome =
+            ZarpelSetup::install(folders.resources, folders.destination, powerPointRunning, files);
     } catch (const std::exception& error) {
         run.outcome = std::string(error.what());
     }
@@ -93,31 +92,42 @@ TEST(Install, Scenarios)
 {
     const auto nothing = [](EngineFolders&) {};
     const Scenario scenarios[] = {
-        {"destination and its parent missing", nothing, SetupResult{2, 0},
+        {"destination and its parent missing",
+         nothing,
+         SetupResult{2, 0},
          {"zarpel.xml", "zarpel_presenter.xml"}},
-        {"empty destination", [](auto& f) { f.temp.makeFolder("Documents/wef"); },
-         SetupResult{2, 0}, {"zarpel.xml", "zarpel_presenter.xml"}},
+        {"empty destination",
+         [](auto& f) { f.temp.makeFolder("Documents/wef"); },
+         SetupResult{2, 0},
+         {"zarpel.xml", "zarpel_presenter.xml"}},
         {"both present under other names, any letter case",
          [](auto& f) {
              inWef(f, "Mine.XML", zarpelManifest());
              inWef(f, "presenter.Xml", presenterManifest());
          },
-         SetupResult{0, 2}, {}},
+         SetupResult{0, 2},
+         {}},
         {"row 1 present as zarpel.xml",
-         [](auto& f) { inWef(f, "zarpel.xml", zarpelManifest()); }, SetupResult{1, 1},
+         [](auto& f) { inWef(f, "zarpel.xml", zarpelManifest()); },
+         SetupResult{1, 1},
          {"zarpel_presenter.xml"}},
         {"row 1 present under another name, different content kept",
-         [](auto& f) { inWef(f, "OLD.XML", "<a><Id>\n98B4939F-AC6E-4E44-B493-1A2A63AC1B6D </Id></a>"); },
-         SetupResult{1, 1}, {"zarpel_presenter.xml"}},
+         [](auto& f) {
+             inWef(f, "OLD.XML", "<a><Id>\n98B4939F-AC6E-4E44-B493-1A2A63AC1B6D </Id></a>");
+         },
+         SetupResult{1, 1},
+         {"zarpel_presenter.xml"}},
         {"row 2's manifest stored as zarpel.xml",
          [](auto& f) { inWef(f, "zarpel.xml", presenterManifest()); },
-         foreignNamed("zarpel.xml"), {}},
+         foreignNamed("zarpel.xml"),
+         {}},
         {"two copies of row 1",
          [](auto& f) {
              inWef(f, "a.xml", zarpelManifest());
              inWef(f, "b.xml", zarpelManifest());
          },
-         twoCopies, {}},
+         twoCopies,
+         {}},
         {"unreadable xml entries with other names are ignored",
          [](auto& f) {
              inWef(f, "broken.xml", "<OfficeApp><Id>x</Id>");
@@ -125,38 +135,47 @@ TEST(Install, Scenarios)
              inWef(f, "foreign.xml", foreignManifest());
              f.temp.makeFolder("Documents/wef/folder.xml");
          },
-         SetupResult{2, 0}, {"zarpel.xml", "zarpel_presenter.xml"}},
-        {"broken zarpel.xml", [](auto& f) { inWef(f, "zarpel.xml", "<not xml"); },
-         foreignNamed("zarpel.xml"), {}},
+         SetupResult{2, 0},
+         {"zarpel.xml", "zarpel_presenter.xml"}},
+        {"broken zarpel.xml",
+         [](auto& f) { inWef(f, "zarpel.xml", "<not xml"); },
+         foreignNamed("zarpel.xml"),
+         {}},
         {"folder named zarpel_presenter.xml",
          [](auto& f) { f.temp.makeFolder("Documents/wef/zarpel_presenter.xml"); },
-         foreignNamed("zarpel_presenter.xml"), {}},
+         foreignNamed("zarpel_presenter.xml"),
+         {}},
         {"broken zarpel.xml beside the one real copy",
          [](auto& f) {
              inWef(f, "zarpel.xml", "<not xml");
              inWef(f, "kept.xml", zarpelManifest());
          },
-         SetupResult{1, 1}, {"zarpel_presenter.xml"}},
+         SetupResult{1, 1},
+         {"zarpel_presenter.xml"}},
         {"entries without the xml extension are ignored, links included",
          [](auto& f) {
              inWef(f, "zarpel.xml.bak", zarpelManifest());
              inWef(f, "zarpel.txt", zarpelManifest());
              f.temp.makeLink("Documents/wef/link.txt", f.temp.path() / "resources/zarpel.xml");
          },
-         SetupResult{2, 0}, {"zarpel.xml", "zarpel_presenter.xml"}},
+         SetupResult{2, 0},
+         {"zarpel.xml", "zarpel_presenter.xml"}},
         {"symbolic link among the xml entries",
          [](auto& f) {
              f.temp.makeFolder("Documents/wef");
              f.temp.makeLink("Documents/wef/zarpel.xml", f.temp.path() / "resources/zarpel.xml");
          },
-         redirected, {}},
+         redirected,
+         {}},
         {"destination is a symbolic link",
          [](auto& f) {
              f.temp.makeFolder("Documents/real");
              f.temp.makeLink("Documents/wef", f.temp.path() / "Documents/real");
          },
-         redirected, {}},
-        {"destination is a file", [](auto& f) { f.temp.write("Documents/wef", "plain"); },
+         redirected,
+         {}},
+        {"destination is a file",
+         [](auto& f) { f.temp.write("Documents/wef", "plain"); },
          std::string("The folder \u201cwef\u201d couldn\u2019t be opened because it isn\u2019t a "
                      "folder."),
          {}},
@@ -166,19 +185,21 @@ TEST(Install, Scenarios)
                      "there is no such file."),
          {}},
         {"row 2's resource carries another identifier",
-         [](auto& f) {
-             f.temp.write("resources/zarpel_presenter.xml", zarpelManifest());
-         },
-         mismatch, {}},
+         [](auto& f) { f.temp.write("resources/zarpel_presenter.xml", zarpelManifest()); },
+         mismatch,
+         {}},
         {"wrong resource identifier wins over two installed copies",
          [](auto& f) {
              f.temp.write("resources/zarpel.xml", foreignManifest());
              inWef(f, "a.xml", foreignManifest());
              inWef(f, "b.xml", foreignManifest());
          },
-         mismatch, {}},
+         mismatch,
+         {}},
         {"a resource manifest without an identifier",
-         [](auto& f) { f.temp.write("resources/zarpel.xml", "<OfficeApp/>"); }, unreadable, {}},
+         [](auto& f) { f.temp.write("resources/zarpel.xml", "<OfficeApp/>"); },
+         unreadable,
+         {}},
     };
     for (const auto& scenario : scenarios) {
         SCOPED_TRACE(scenario.name);
@@ -227,15 +248,16 @@ TEST(Install, AFileThatAppearsAfterPlanningIsLeftAloneAndOurFilesRemoved)
 {
     EngineFolders folders;
     folders.temp.makeFolder("Documents/wef");
-    const auto run = runInstall(folders, {false, false}, platform::defaultFileManager(), [&](int call) {
-        if (call == 1) {
-            folders.temp.write("Documents/wef/zarpel_presenter.xml", "someone else's");
-        }
-    });
-    EXPECT_EQ(run.outcome,
-              Outcome(std::string("The file \u201czarpel_presenter.xml\u201d couldn\u2019t be saved "
-                                  "in the folder \u201cwef\u201d because a file with the same name "
-                                  "already exists.")));
+    const auto run =
+        runInstall(folders, {false, false}, platform::defaultFileManager(), [&](int call) {
+            if (call == 1) {
+                folders.temp.write("Documents/wef/zarpel_presenter.xml", "someone else's");
+            }
+        });
+    EXPECT_EQ(run.outcome, Outcome(std::string(
+                               "The file \u201czarpel_presenter.xml\u201d couldn\u2019t be saved "
+                               "in the folder \u201cwef\u201d because a file with the same name "
+                               "already exists.")));
     EXPECT_EQ(snapshot(folders.destinationPath()),
               (Snapshot{{"zarpel_presenter.xml", "file:someone else's"}}));
 }

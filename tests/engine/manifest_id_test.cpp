@@ -2,13 +2,13 @@
 #include "engine/zarpel_setup.h"
 #include "tests/support/temp_folder.h"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -66,7 +66,8 @@ TEST(ManifestID, ReadsTheTextOfIdElementsOnly)
 
 TEST(ManifestID, ReadsUTF16WithAByteOrderMark)
 {
-    const std::u16string text = u"\uFEFF<?xml version=\"1.0\" encoding=\"UTF-16\"?><a><Id> X\u00c9 </Id></a>";
+    const std::u16string text =
+        u"\uFEFF<?xml version=\"1.0\" encoding=\"UTF-16\"?><a><Id> X\u00c9 </Id></a>";
     platform::Bytes bytes;
     for (const char16_t unit : text) {
         bytes.push_back(static_cast<std::byte>(unit & 0xff));
@@ -80,7 +81,8 @@ TEST(ManifestID, NeverLoadsAnExternalEntity)
     testing_support::TempFolder temp;
     temp.write("secret.txt", "SECRET");
     const std::string uri = "file://" + (temp.path() / "secret.txt").string();
-    const std::string xml = "<!DOCTYPE a [<!ENTITY ext SYSTEM '" + uri + "'>]><a><Id>id&ext;</Id></a>";
+    const std::string xml =
+        "<!DOCTYPE a [<!ENTITY ext SYSTEM '" + uri + "'>]><a><Id>id&ext;</Id></a>";
     const auto id = idOf(bytesOf(xml));
     ASSERT_TRUE(id.has_value());
     EXPECT_EQ(id->find("secret"), std::string::npos);

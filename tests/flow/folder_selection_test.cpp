@@ -4,6 +4,8 @@
 #include "tests/support/fakes.h"
 #include "tests/support/temp_folder.h"
 
+#include <filesystem>
+
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -11,10 +13,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
-
 #include <gtest/gtest.h>
-
-#include <filesystem>
 
 namespace {
 
@@ -47,7 +46,8 @@ TEST(FolderSelection, AcceptsOnlyTheExpectedDocumentsFolder)
     };
     for (const auto& [path, accepted] : cases) {
         try {
-            const_cast<PowerPointFolderSelection&>(selection).panel(panel, Location::directory(path));
+            const_cast<PowerPointFolderSelection&>(selection).panel(panel,
+                                                                    Location::directory(path));
             EXPECT_TRUE(accepted) << path;
         } catch (const SetupFailure& failure) {
             EXPECT_FALSE(accepted) << path;
@@ -59,11 +59,11 @@ TEST(FolderSelection, AcceptsOnlyTheExpectedDocumentsFolder)
 TEST(FolderSelection, ConfiguresThePanelAndReturnsItsAnswerUnchanged)
 {
     testing_support::FakeOpenPanel::Script script;
-    script.candidates = {Location::directory(container), Location::directory(container + "/Data/./Documents")};
+    script.candidates = {Location::directory(container),
+                         Location::directory(container + "/Data/./Documents")};
     script.answer = Location::directory(container + "/Data/./Documents");
-    const auto chosen = chooseDocuments(expected, [&] {
-        return std::make_unique<testing_support::FakeOpenPanel>(script);
-    });
+    const auto chosen = chooseDocuments(
+        expected, [&] { return std::make_unique<testing_support::FakeOpenPanel>(script); });
     EXPECT_EQ(chosen, script.answer);
     EXPECT_EQ(script.settings, (std::vector<std::string>{
                                    "title=Allow PowerPoint setup",
@@ -80,10 +80,10 @@ TEST(FolderSelection, ConfiguresThePanelAndReturnsItsAnswerUnchanged)
     EXPECT_EQ(script.verdicts, (std::vector<std::string>{refusal, "accepted"}));
 
     testing_support::FakeOpenPanel::Script cancelled;
-    EXPECT_EQ(chooseDocuments(expected, [&] {
-                  return std::make_unique<testing_support::FakeOpenPanel>(cancelled);
-              }),
-              std::nullopt);
+    EXPECT_EQ(
+        chooseDocuments(
+            expected, [&] { return std::make_unique<testing_support::FakeOpenPanel>(cancelled); }),
+        std::nullopt);
     EXPECT_EQ(cancelled.panelsMade, 1);
 }
 

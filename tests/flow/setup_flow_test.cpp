@@ -3,9 +3,9 @@
 #include "tests/support/engine_fixture.h"
 #include "tests/support/temp_folder.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -25,12 +25,14 @@ const std::string differentFolder = "macOS opened a different folder. No files w
                                     "Please contact " +
                                     support + " so we can help complete setup.";
 const std::string guidance =
-    "\n\nOpen a presentation. Choose Home \u2192 Add-ins, then Zarpel under Developer Add-ins (look "
+    "\n\nOpen a presentation. Choose Home \u2192 Add-ins, then Zarpel under Developer Add-ins "
+    "(look "
     "under More Add-ins if needed). The Zarpel button opens your sign-in panel.";
 const std::string ready = "Zarpel is ready." + guidance;
 const std::string readyPreserved =
     "Zarpel is ready. Your existing connections were preserved." + guidance;
-const std::string initial = "You will sign in to your Zarpel account inside PowerPoint after setup.";
+const std::string initial =
+    "You will sign in to your Zarpel account inside PowerPoint after setup.";
 
 std::string failed(const std::string& description)
 {
@@ -40,7 +42,8 @@ std::string failed(const std::string& description)
 // A temporary home folder for the real file manager, which reads HOME.
 class ScopedHome {
 public:
-    ScopedHome() : previous_(std::getenv("HOME") ? std::getenv("HOME") : "")
+    ScopedHome()
+        : previous_(std::getenv("HOME") ? std::getenv("HOME") : "")
     {
         ::setenv("HOME", temp.path().c_str(), 1);
     }
@@ -49,7 +52,10 @@ public:
     testing_support::TempFolder temp;
     std::string container() const { return "Library/Containers/com.microsoft.Powerpoint"; }
     std::string documents() const { return container() + "/Data/Documents"; }
-    Location documentsLocation() const { return Location::directory((temp.path() / documents()).string()); }
+    Location documentsLocation() const
+    {
+        return Location::directory((temp.path() / documents()).string());
+    }
 
 private:
     std::string previous_;
@@ -63,7 +69,8 @@ struct Case {
     // Arranges the home folder further, after the container folders.
     std::function<void(ScopedHome&)> arrange = [](ScopedHome&) {};
     // The panel's answer, relative to the home folder; none cancels.
-    std::optional<std::string> answer = "Library/Containers/com.microsoft.Powerpoint/Data/Documents/";
+    std::optional<std::string> answer =
+        "Library/Containers/com.microsoft.Powerpoint/Data/Documents/";
     bool resources = true;
     bool grants = true;
 
@@ -79,46 +86,86 @@ TEST(SetupFlow, Runs)
 {
     const auto documents = "Library/Containers/com.microsoft.Powerpoint/Data/Documents";
     const Case cases[] = {
-        {.name = "PowerPoint missing", .installed = false, .status = notInstalled, .panels = 0,
+        {.name = "PowerPoint missing",
+         .installed = false,
+         .status = notInstalled,
+         .panels = 0,
          .accessed = false},
-        {.name = "running", .runningCounts = {1}, .status = running, .panels = 0, .accessed = false},
-        {.name = "running without a container", .runningCounts = {2}, .container = false,
-         .status = running, .panels = 0, .accessed = false},
-        {.name = "container missing", .container = false, .status = noContainer, .panels = 0,
+        {.name = "running",
+         .runningCounts = {1},
+         .status = running,
+         .panels = 0,
+         .accessed = false},
+        {.name = "running without a container",
+         .runningCounts = {2},
+         .container = false,
+         .status = running,
+         .panels = 0,
+         .accessed = false},
+        {.name = "container missing",
+         .container = false,
+         .status = noContainer,
+         .panels = 0,
          .accessed = false},
         {.name = "a plain file at the Documents path passes",
          .container = false,
          .arrange = [](ScopedHome& h) { h.temp.write(h.documents(), "plain"); },
-         .answer = std::nullopt, .status = cancelled, .accessed = false},
+         .answer = std::nullopt,
+         .status = cancelled,
+         .accessed = false},
         {.name = "cancel", .answer = std::nullopt, .status = cancelled, .accessed = false},
-        {.name = "trailing separator", .answer = std::string(documents) + "/", .status = ready,
-         .succeeded = true, .wef = {"zarpel.xml", "zarpel_presenter.xml"}},
-        {.name = "dot components", .answer = "Library/./Containers/com.microsoft.Powerpoint/Data/./Documents/.",
-         .status = ready, .succeeded = true, .wef = {"zarpel.xml", "zarpel_presenter.xml"}},
+        {.name = "trailing separator",
+         .answer = std::string(documents) + "/",
+         .status = ready,
+         .succeeded = true,
+         .wef = {"zarpel.xml", "zarpel_presenter.xml"}},
+        {.name = "dot components",
+         .answer = "Library/./Containers/com.microsoft.Powerpoint/Data/./Documents/.",
+         .status = ready,
+         .succeeded = true,
+         .wef = {"zarpel.xml", "zarpel_presenter.xml"}},
         {.name = "dot-dot components",
          .answer = "Library/Containers/com.microsoft.Powerpoint/Data/Documents/../Documents",
-         .status = ready, .succeeded = true, .wef = {"zarpel.xml", "zarpel_presenter.xml"}},
-        {.name = "a different folder", .answer = "Documents", .status = differentFolder,
+         .status = ready,
+         .succeeded = true,
+         .wef = {"zarpel.xml", "zarpel_presenter.xml"}},
+        {.name = "a different folder",
+         .answer = "Documents",
+         .status = differentFolder,
          .accessed = false},
         {.name = "engine failure",
          .arrange = [](ScopedHome& h) { h.temp.makeLink(h.documents() + "/wef", h.temp.path()); },
          .status = failed("The PowerPoint setup folder is redirected. Contact " + support +
                           " so we can preserve your existing setup.")},
-        {.name = "PowerPoint opens during setup", .runningCounts = {0, 0, 1},
+        {.name = "PowerPoint opens during setup",
+         .runningCounts = {0, 0, 1},
          .status = failed("PowerPoint has opened. Please quit it before continuing.")},
-        {.name = "success", .status = ready, .succeeded = true,
+        {.name = "success",
+         .status = ready,
+         .succeeded = true,
          .wef = {"zarpel.xml", "zarpel_presenter.xml"}},
-        {.name = "success without access grants", .grants = false, .status = ready,
-         .succeeded = true, .wef = {"zarpel.xml", "zarpel_presenter.xml"}},
+        {.name = "success without access grants",
+         .grants = false,
+         .status = ready,
+         .succeeded = true,
+         .wef = {"zarpel.xml", "zarpel_presenter.xml"}},
         {.name = "success with a preserved copy",
-         .arrange = [](ScopedHome& h) { h.temp.write(h.documents() + "/wef/mine.xml", testing_support::zarpelManifest()); },
-         .status = readyPreserved, .succeeded = true, .wef = {"mine.xml", "zarpel_presenter.xml"}},
+         .arrange =
+             [](ScopedHome& h) {
+                 h.temp.write(h.documents() + "/wef/mine.xml", testing_support::zarpelManifest());
+             },
+         .status = readyPreserved,
+         .succeeded = true,
+         .wef = {"mine.xml", "zarpel_presenter.xml"}},
         {.name = "nothing left to install",
-         .arrange = [](ScopedHome& h) {
-             h.temp.write(h.documents() + "/wef/a.xml", testing_support::zarpelManifest());
-             h.temp.write(h.documents() + "/wef/b.xml", testing_support::presenterManifest());
-         },
-         .status = readyPreserved, .succeeded = true, .wef = {"a.xml", "b.xml"}},
+         .arrange =
+             [](ScopedHome& h) {
+                 h.temp.write(h.documents() + "/wef/a.xml", testing_support::zarpelManifest());
+                 h.temp.write(h.documents() + "/wef/b.xml", testing_support::presenterManifest());
+             },
+         .status = readyPreserved,
+         .succeeded = true,
+         .wef = {"a.xml", "b.xml"}},
         {.name = "resource folder missing", .resources = false, .status = initial},
     };
     for (const auto& c : cases) {

@@ -3,16 +3,15 @@
 #include "platform/linux_workspace.h"
 #include "tests/support/temp_folder.h"
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <signal.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -23,8 +22,14 @@ using platform::Location;
 testing_support::TempFolder* xdg = nullptr;
 
 // The programs sit in a folder whose name has a space, as installed applications' often do.
-fs::path bin() { return xdg->path() / "my bin"; }
-fs::path standIn() { return bin() / "stand-in"; }
+fs::path bin()
+{
+    return xdg->path() / "my bin";
+}
+fs::path standIn()
+{
+    return bin() / "stand-in";
+}
 
 // Waits until `done` holds, for at most a few seconds.
 template <typename Condition> bool eventually(Condition done)
@@ -73,7 +78,8 @@ TEST(LinuxWorkspace, TellsWhetherTheEntrysProgramIsRunning)
         EXPECT_TRUE(workspace.runningApplications(id).empty());
         const pid_t child = startStandIn();
         ASSERT_GT(child, 0);
-        EXPECT_TRUE(eventually([&] { return workspace.runningApplications(id) == std::vector<int>{child}; }));
+        EXPECT_TRUE(eventually(
+            [&] { return workspace.runningApplications(id) == std::vector<int>{child}; }));
         stop(child);
         EXPECT_TRUE(workspace.runningApplications(id).empty());
     }
@@ -97,7 +103,8 @@ TEST(LinuxWorkspace, LaunchesTheApplicationWithoutWaitingForIt)
     for (const int pid : running) {
         ::kill(pid, SIGTERM);
     }
-    EXPECT_TRUE(eventually([&] { return workspace.runningApplications("com.zarpel.StandIn").empty(); }));
+    EXPECT_TRUE(
+        eventually([&] { return workspace.runningApplications("com.zarpel.StandIn").empty(); }));
 }
 
 TEST(LinuxWorkspace, OpensAURLWithTheDefaultHandler)
@@ -141,7 +148,8 @@ int main(int argc, char** argv)
     const std::string handler = (bin() / "handler").string();
     fs::copy_file("/bin/sh", handler);
     writeEntry("com.zarpel.Handler", "Exec=\"" + handler +
-                                         "\" -c \"exec >/dev/null 2>&1 </dev/null; sleep 5\" handler %u\nMimeType=x-scheme-handler/zarpel-test;\n");
+                                         "\" -c \"exec >/dev/null 2>&1 </dev/null; sleep 5\" "
+                                         "handler %u\nMimeType=x-scheme-handler/zarpel-test;\n");
     xdg->write("config/mimeapps.list",
                "[Default Applications]\nx-scheme-handler/zarpel-test=com.zarpel.Handler.desktop\n");
     ::setenv("XDG_DATA_HOME", (xdg->path() / "data").c_str(), 1);

@@ -1,15 +1,14 @@
 #include "tests/support/app_harness.h"
 #include "tests/support/temp_folder.h"
 
+#include <filesystem>
+
 #include <QApplication>
 #include <QMenuBar>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
-
 #include <gtest/gtest.h>
-
-#include <filesystem>
 
 namespace {
 
@@ -36,9 +35,9 @@ std::vector<QString> columnOrder(const AppHarness& h)
 TEST(Window, BuildsTheColumnInOrderWithItsTextsAndFonts)
 {
     AppHarness h;
-    EXPECT_EQ(columnOrder(h), (std::vector<QString>{"picture", "heading", "introduction",
-                                                    "installButton", "status", "openButton",
-                                                    "helpButton"}));
+    EXPECT_EQ(columnOrder(h),
+              (std::vector<QString>{"picture", "heading", "introduction", "installButton", "status",
+                                    "openButton", "helpButton"}));
     EXPECT_EQ(h.window()->windowTitle(), "Zarpel for PowerPoint");
     const auto* heading = h.find<QLabel>("heading");
     EXPECT_EQ(heading->text(), "Your questions. Inside PowerPoint.");
@@ -76,8 +75,8 @@ TEST(Window, LaysTheColumnOutFromTheTopWithFixedMargins)
     EXPECT_EQ(picture->size(), QSize(60, 60));
     EXPECT_EQ(inContent(h, picture), QPoint(36, 32));
     EXPECT_EQ(inContent(h, h.find<QWidget>("heading")).y(), 112);
-    for (const char* name : {"picture", "heading", "introduction", "installButton", "status",
-                             "helpButton"}) {
+    for (const char* name :
+         {"picture", "heading", "introduction", "installButton", "status", "helpButton"}) {
         const auto* element = h.find<QWidget>(name);
         EXPECT_TRUE(element->isVisible()) << name;
         EXPECT_EQ(inContent(h, element).x(), 36) << name;
@@ -161,7 +160,8 @@ TEST(Window, HasOneMenuWhoseOnlyEntryQuits)
 TEST(Window, ClosingTheWindowEndsTheEventLoopAndMinimisingDoesNot)
 {
     AppHarness h;
-    QApplication::setQuitOnLastWindowClosed(h.app.applicationShouldTerminateAfterLastWindowClosed());
+    QApplication::setQuitOnLastWindowClosed(
+        h.app.applicationShouldTerminateAfterLastWindowClosed());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(h.window()));
 
     QTimer::singleShot(0, h.window(), &QWidget::showMinimized);

@@ -61,9 +61,9 @@ TEST(Location, ChildParentAndLastComponent)
 TEST(Location, ExtensionIsTheTextAfterTheLastDotOfTheLastComponent)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"/a/zarpel.xml", "xml"},  {"/a/OLD.XML", "XML"},     {"/a/x.xml.bak", "bak"},
-        {"/a/noextension", ""},    {"/a.d/noextension", ""},  {"/a/trailing.", ""},
-        {"/a/.xml", "xml"},        {"/a/folder.xml/", "xml"}, {"/", ""},
+        {"/a/zarpel.xml", "xml"}, {"/a/OLD.XML", "XML"},     {"/a/x.xml.bak", "bak"},
+        {"/a/noextension", ""},   {"/a.d/noextension", ""},  {"/a/trailing.", ""},
+        {"/a/.xml", "xml"},       {"/a/folder.xml/", "xml"}, {"/", ""},
     };
     for (const auto& [path, extension] : cases) {
         EXPECT_EQ(Location(path).extension(), extension) << path;

@@ -1,20 +1,18 @@
-#include "platform/posix_file_manager.h"
-
 #include "platform/file_error.h"
+#include "platform/posix_file_manager.h"
 #include "tests/support/temp_folder.h"
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <fcntl.h>
+#include <future>
+#include <regex>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
-
-#include <algorithm>
-#include <chrono>
-#include <csignal>
-#include <future>
-#include <regex>
 
 namespace {
 
@@ -61,11 +59,10 @@ TEST_F(PosixFileManagerTest, ExclusiveWriteNeverReplacesAnExistingItem)
         EXPECT_THROW(files.writeNewFile(target, bytesOf("ours")), FileError) << name;
     }
     EXPECT_EQ(snapshot(temp.path()), before);
-    EXPECT_EQ(messageOf([&] {
-                  files.writeNewFile(temp.location("wef/zarpel.xml"), bytesOf("ours"));
-              }),
-              "The file \u201czarpel.xml\u201d couldn\u2019t be saved in the folder \u201cwef\u201d "
-              "because a file with the same name already exists.");
+    EXPECT_EQ(
+        messageOf([&] { files.writeNewFile(temp.location("wef/zarpel.xml"), bytesOf("ours")); }),
+        "The file \u201czarpel.xml\u201d couldn\u2019t be saved in the folder \u201cwef\u201d "
+        "because a file with the same name already exists.");
 }
 
 // A real short write without privileges: a file-size limit in a child process, with SIGXFSZ
@@ -98,7 +95,8 @@ TEST_F(PosixFileManagerTest, AWriteThatFailsPartWayLeavesNothingBehind)
 TEST_F(PosixFileManagerTest, ReadingAFifoFailsAtOnceInsteadOfWaitingForAWriter)
 {
     const Location fifo = temp.makeFifo("pipe.xml");
-    auto reading = std::async(std::launch::async, [&] { return messageOf([&] { files.contentsOfFile(fifo); }); });
+    auto reading = std::async(std::launch::async,
+                              [&] { return messageOf([&] { files.contentsOfFile(fifo); }); });
     if (reading.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
         // Release the blocked reader so that the test ends, then report the hang.
         const int writer = ::open(fifo.path().c_str(), O_WRONLY | O_NONBLOCK);
@@ -124,8 +122,9 @@ TEST_F(PosixFileManagerTest, ListingIncludesHiddenEntriesAndFailsOnAFile)
     EXPECT_EQ(names, (std::vector<std::string>{".hidden.xml", "sub", "visible.xml"}));
 
     const Location file = temp.write("plain", "x");
-    EXPECT_EQ(messageOf([&] { files.contentsOfDirectory(file); }),
-              "The folder \u201cplain\u201d couldn\u2019t be opened because it isn\u2019t a folder.");
+    EXPECT_EQ(
+        messageOf([&] { files.contentsOfDirectory(file); }),
+        "The folder \u201cplain\u201d couldn\u2019t be opened because it isn\u2019t a folder.");
 }
 
 TEST_F(PosixFileManagerTest, AttributesDoNotFollowAFinalLinkButExistenceDoes)
@@ -167,7 +166,8 @@ TEST_F(PosixFileManagerTest, ErrorsNameTheItemInPlainWords)
         {messageOf([&] { files.removeItem(temp.location("gone.xml")); }),
          "\u201cgone.xml\u201d couldn\u2019t be removed because it no longer exists."},
         {messageOf([&] { files.writeNewFile(temp.location("none/zarpel.xml"), {}); }),
-         "The file \u201czarpel.xml\u201d couldn\u2019t be saved because the folder \u201cnone\u201d "
+         "The file \u201czarpel.xml\u201d couldn\u2019t be saved because the folder "
+         "\u201cnone\u201d "
          "doesn\u2019t exist."},
     };
     for (const auto& [message, expected] : cases) {

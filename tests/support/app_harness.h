@@ -4,11 +4,11 @@
 #include "platform/posix_file_manager.h"
 #include "tests/support/fakes.h"
 
+#include <memory>
+
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
-
-#include <memory>
 
 namespace testing_support {
 
@@ -25,10 +25,7 @@ struct AppHarness {
     static platform::Location projectResources();
 
     QMainWindow* window() const { return app.mainWindow(); }
-    template <typename T> T* find(const char* name) const
-    {
-        return window()->findChild<T*>(name);
-    }
+    template <typename T> T* find(const char* name) const { return window()->findChild<T*>(name); }
     QLabel* status() const { return find<QLabel>("status"); }
     QPushButton* installButton() const { return find<QPushButton>("installButton"); }
     QPushButton* openButton() const { return find<QPushButton>("openButton"); }

@@ -10,8 +10,14 @@ namespace testing_support {
 
 // The shipped manifests' texts, and a manifest of some other add-in.
 std::string shippedManifest(std::string_view fileName);
-inline std::string zarpelManifest() { return shippedManifest("zarpel.xml"); }
-inline std::string presenterManifest() { return shippedManifest("zarpel_presenter.xml"); }
+inline std::string zarpelManifest()
+{
+    return shippedManifest("zarpel.xml");
+}
+inline std::string presenterManifest()
+{
+    return shippedManifest("zarpel_presenter.xml");
+}
 std::string foreignManifest(std::string_view id = "11111111-2222-4333-8444-555555555555");
 
 // A real temporary folder with a copy of the shipped resources in "resources" and the

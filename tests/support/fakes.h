@@ -80,7 +80,11 @@ public:
         int panelsMade = 0;
     };
 
-    explicit FakeOpenPanel(Script& script) : script_(script) { ++script_.panelsMade; }
+    explicit FakeOpenPanel(Script& script)
+        : script_(script)
+    {
+        ++script_.panelsMade;
+    }
 
     void setTitle(const std::string& v) override { record("title", v); }
     void setMessage(const std::string& v) override { record("message", v); }

@@ -14,7 +14,8 @@ void FaultyFileManager::enter(const char* operation, const platform::Location& i
     if (fail) {
         faults_.push_back({"Injected fault " + std::to_string(count_) + " in " + operation + ".",
                            operation, item, changed_});
-        throw platform::FileError(faults_.back().message, std::make_error_code(std::errc::io_error));
+        throw platform::FileError(faults_.back().message,
+                                  std::make_error_code(std::errc::io_error));
     }
 }
 
@@ -24,7 +25,8 @@ bool FaultyFileManager::fileExists(const platform::Location& location)
     return real_.fileExists(location);
 }
 
-std::vector<platform::Location> FaultyFileManager::contentsOfDirectory(const platform::Location& folder)
+std::vector<platform::Location>
+FaultyFileManager::contentsOfDirectory(const platform::Location& folder)
 {
     enter("list", folder);
     return real_.contentsOfDirectory(folder);

@@ -40,7 +40,10 @@ public:
     const std::vector<Fault>& faults() const { return faults_; }
     std::vector<std::string> calls;
 
-    platform::Location homeDirectoryForCurrentUser() override { return real_.homeDirectoryForCurrentUser(); }
+    platform::Location homeDirectoryForCurrentUser() override
+    {
+        return real_.homeDirectoryForCurrentUser();
+    }
     bool fileExists(const platform::Location& location) override;
     std::vector<platform::Location> contentsOfDirectory(const platform::Location& folder) override;
     platform::Bytes contentsOfFile(const platform::Location& file) override;

@@ -1,6 +1,5 @@
 // Runs the tests inside a real QApplication, on the offscreen platform unless another is asked.
 #include <QApplication>
-
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)

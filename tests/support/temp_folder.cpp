@@ -1,13 +1,12 @@
 #include "tests/support/temp_folder.h"
 
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
-
-#include <fstream>
-#include <sstream>
-#include <stdexcept>
 
 namespace testing_support {
 
@@ -78,7 +77,8 @@ platform::Location TempFolder::makeSocket(std::string_view relative) const
     }
     socketPath.string().copy(address.sun_path, sizeof(address.sun_path) - 1);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    const bool bound =
+        fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
     if (fd >= 0) {
         ::close(fd);
     }
@@ -109,8 +109,8 @@ Snapshot snapshot(const fs::path& folder)
     if (!fs::exists(fs::symlink_status(folder, error))) {
         return items;
     }
-    for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator();
-         ++it) {
+    for (auto it = fs::recursive_directory_iterator(folder);
+         it != fs::recursive_directory_iterator(); ++it) {
         const auto name = fs::relative(it->path(), folder).string();
         const auto status = it->symlink_status();
         if (fs::is_symlink(status)) {

@@ -24,7 +24,8 @@ public:
     // Writes a file (creating its folders) and returns its location.
     platform::Location write(std::string_view relative, std::string_view contents) const;
     platform::Location makeFolder(std::string_view relative) const;
-    platform::Location makeLink(std::string_view relative, const std::filesystem::path& target) const;
+    platform::Location makeLink(std::string_view relative,
+                                const std::filesystem::path& target) const;
     platform::Location makeFifo(std::string_view relative) const;
     // A bound Unix-domain socket; the socket itself is closed again, its entry stays.
     platform::Location makeSocket(std::string_view relative) const;
