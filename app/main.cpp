@@ -1,9 +1,5 @@
 #include "flow/setup_app.h"
-#include "platform/access_grants.h"
-#include "platform/bundle.h"
-#include "platform/linux_workspace.h"
-#include "platform/posix_file_manager.h"
-#include "platform/qt_open_panel.h"
+#include "platform/linux_services.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -23,12 +19,8 @@ int main(int argc, char** argv)
     app = &application;
     app->setApplicationName("Zarpel Setup");
 
-    platform::LinuxWorkspace workspace;
-    platform::MainBundle mainBundle;
-    platform::NoAccessGrants accessGrants;
-    SetupApp setupApp(platform::Services{workspace, mainBundle, platform::defaultFileManager(),
-                                         accessGrants,
-                                         [] { return std::make_unique<platform::QtOpenPanel>(); }});
+    platform::LinuxServices platformServices;
+    SetupApp setupApp(platformServices.services());
     delegate = &setupApp;
 
     app->setQuitOnLastWindowClosed(delegate->applicationShouldTerminateAfterLastWindowClosed());

@@ -32,15 +32,18 @@ QFont systemFont(int pixelSize, bool bold = false)
     return font;
 }
 
-// A multi-line, word-wrapping label whose text can be selected but not edited.
+// A multi-line, word-wrapping label whose text can be selected but not edited. The font and
+// width come before the text and the text before selection is switched on, so that the text is
+// laid out once rather than again after each change.
 QLabel* wrappingLabel(const char* text, const QFont& font)
 {
-    auto* label = new QLabel(QString::fromUtf8(text));
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* label = new QLabel;
     label->setFont(font);
     label->setFixedWidth(wrappingWidth);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(QString::fromUtf8(text));
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
 }
 

@@ -145,8 +145,8 @@ FileError::FileError(Operation operation, const Location& item, std::error_code 
 {
 }
 
-FileError::FileError(std::string message, std::error_code code)
-    : std::runtime_error(std::move(message))
+FileError::FileError(const std::string& message, std::error_code code)
+    : std::runtime_error(message)
     , code_(code)
 {
 }

@@ -17,7 +17,7 @@ public:
 
     FileError(Operation operation, const Location& item, std::error_code code);
     // A failure with a text of its own, for layers that stand in for the real one.
-    FileError(std::string message, std::error_code code);
+    FileError(const std::string& message, std::error_code code);
 
     std::error_code code() const { return code_; }
 

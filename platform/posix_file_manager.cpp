@@ -171,13 +171,16 @@ Bytes PosixFileManager::contentsOfFile(const Location& file)
     if (!S_ISREG(status.st_mode)) {
         fail(FileError::Operation::read, file, EINVAL);
     }
+    // Read what the size promises straight into the buffer; a file that grew meanwhile is read
+    // on through a small spare buffer, so the common case neither grows nor copies.
     Bytes bytes(static_cast<std::size_t>(status.st_size));
     std::size_t filled = 0;
+    std::byte spare[4096];
     for (;;) {
-        if (filled == bytes.size()) {
-            bytes.resize(bytes.size() + 4096);
-        }
-        const ssize_t got = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
+        const bool inBuffer = filled < bytes.size();
+        std::byte* into = inBuffer ? bytes.data() + filled : spare;
+        const std::size_t room = inBuffer ? bytes.size() - filled : sizeof(spare);
+        const ssize_t got = ::read(fd.get(), into, room);
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -186,6 +189,9 @@ Bytes PosixFileManager::contentsOfFile(const Location& file)
         }
         if (got == 0) {
             break;
+        }
+        if (!inBuffer) {
+            bytes.insert(bytes.end(), spare, spare + got);
         }
         filled += static_cast<std::size_t>(got);
     }

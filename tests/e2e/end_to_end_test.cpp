@@ -47,9 +47,9 @@ protected:
     }
 
     // Answers the panel as a user would: opens Documents and clicks the confirm button.
-    static void answerPanelWithDocuments()
+    void answerPanelWithDocuments()
     {
-        auto* timer = new QTimer;
+        QTimer* timer = &answering;
         QObject::connect(timer, &QTimer::timeout, timer, [timer] {
             for (QWidget* window : QApplication::topLevelWidgets()) {
                 auto* dialog = qobject_cast<QFileDialog*>(window);
@@ -58,8 +58,8 @@ protected:
                 }
                 dialog->setDirectory(
                     QString::fromStdString((home->path() / wef.parent_path()).string()));
+                timer->stop();
                 dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open)->click();
-                timer->deleteLater();
                 return;
             }
         });
@@ -74,6 +74,7 @@ protected:
 
     std::string status() { return find<QLabel>("status")->text().toStdString(); }
 
+    QTimer answering;
     platform::LinuxWorkspace workspace;
     platform::MainBundle mainBundle;
     platform::NoAccessGrants grants;

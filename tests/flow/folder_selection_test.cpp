@@ -115,25 +115,22 @@ protected:
         dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open)->click();
     }
 
-    // Runs `steps` inside the panel's modal loop, one event-loop turn after another.
-    static void during(std::vector<std::function<void()>> steps)
+    // Runs `steps` inside the panel's modal loop, one event-loop turn after another, while the
+    // returned timer lives.
+    [[nodiscard]] static std::unique_ptr<QTimer> during(std::vector<std::function<void()>> steps)
     {
-        auto* remaining = new std::vector<std::function<void()>>(std::move(steps));
-        auto* timer = new QTimer;
-        QObject::connect(timer, &QTimer::timeout, timer, [remaining, timer] {
-            if (openDialog() == nullptr && !remaining->empty()) {
-                return;
-            }
-            if (remaining->empty()) {
-                timer->deleteLater();
-                delete remaining;
-                return;
-            }
-            auto step = std::move(remaining->front());
-            remaining->erase(remaining->begin());
-            step();
-        });
+        auto timer = std::make_unique<QTimer>();
+        QObject::connect(timer.get(), &QTimer::timeout, timer.get(),
+                         [remaining = std::move(steps)]() mutable {
+                             if (openDialog() == nullptr || remaining.empty()) {
+                                 return;
+                             }
+                             auto step = std::move(remaining.front());
+                             remaining.erase(remaining.begin());
+                             step();
+                         });
         timer->start(20);
+        return timer;
     }
 
     std::optional<Location> choose()
@@ -148,7 +145,7 @@ protected:
 TEST_F(RealPanel, AppliesItsSettings)
 {
     QStringList seen;
-    during({[&] {
+    const auto driver = during({[&] {
         QFileDialog* dialog = openDialog();
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->windowTitle(), "Allow PowerPoint setup");
@@ -178,7 +175,7 @@ TEST_F(RealPanel, RefusesAWrongFolderAndStaysOpenThenAcceptsTheRightOne)
 {
     bool stayedOpen = false;
     QString shown;
-    during({
+    const auto driver = during({
         [&] { confirm(openDialog(), documents.parent()); },
         [&] {
             auto* box = openDialog()->findChild<QMessageBox*>();

@@ -113,8 +113,9 @@ TEST_F(PosixFileManagerTest, ListingIncludesHiddenEntriesAndFailsOnAFile)
     temp.write("wef/visible.xml", "");
     temp.makeFolder("wef/sub");
     temp.write("wef/sub/deeper.xml", "");
-    auto entries = files.contentsOfDirectory(temp.location("wef"));
+    const auto entries = files.contentsOfDirectory(temp.location("wef"));
     std::vector<std::string> names;
+    names.reserve(entries.size());
     for (const auto& entry : entries) {
         names.emplace_back(entry.lastComponent());
     }
