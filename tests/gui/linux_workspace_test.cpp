@@ -61,6 +61,20 @@ void stop(pid_t pid)
     ::waitpid(pid, nullptr, 0);
 }
 
+// Waits until the application runs, then ends its processes; false when it never ran.
+bool stopOnceRunning(platform::LinuxWorkspace& workspace, const char* id)
+{
+    std::vector<int> running;
+    const bool ran = eventually([&] {
+        running = workspace.runningApplications(id);
+        return !running.empty();
+    });
+    for (const int pid : running) {
+        ::kill(pid, SIGTERM);
+    }
+    return ran;
+}
+
 TEST(LinuxWorkspace, FindsTheApplicationByItsDesktopEntry)
 {
     platform::LinuxWorkspace workspace;
@@ -95,14 +109,7 @@ TEST(LinuxWorkspace, LaunchesTheApplicationWithoutWaitingForIt)
     const auto start = std::chrono::steady_clock::now();
     workspace.openApplication(*application);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-    std::vector<int> running;
-    EXPECT_TRUE(eventually([&] {
-        running = workspace.runningApplications("com.zarpel.StandIn");
-        return !running.empty();
-    }));
-    for (const int pid : running) {
-        ::kill(pid, SIGTERM);
-    }
+    EXPECT_TRUE(stopOnceRunning(workspace, "com.zarpel.StandIn"));
     EXPECT_TRUE(
         eventually([&] { return workspace.runningApplications("com.zarpel.StandIn").empty(); }));
 }
@@ -111,14 +118,7 @@ TEST(LinuxWorkspace, OpensAURLWithTheDefaultHandler)
 {
     platform::LinuxWorkspace workspace;
     EXPECT_TRUE(workspace.openURL("zarpel-test://help"));
-    std::vector<int> running;
-    EXPECT_TRUE(eventually([&] {
-        running = workspace.runningApplications("com.zarpel.Handler");
-        return !running.empty();
-    }));
-    for (const int pid : running) {
-        ::kill(pid, SIGTERM);
-    }
+    EXPECT_TRUE(stopOnceRunning(workspace, "com.zarpel.Handler"));
     EXPECT_FALSE(workspace.openURL("zarpel-unknown-scheme://nothing"));
 }
 
