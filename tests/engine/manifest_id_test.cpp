@@ -9,6 +9,7 @@
 #include <optional>
 
 #include <gtest/gtest.h>
+#include <unicode/locid.h>
 
 namespace {
 
@@ -62,6 +63,17 @@ TEST(ManifestID, ReadsTheTextOfIdElementsOnly)
     for (const auto& c : cases) {
         EXPECT_EQ(idOf(bytesOf(c.xml)), c.id) << c.name;
     }
+}
+
+TEST(ManifestID, LowerCasesTheSameWhateverTheUsersLocale)
+{
+    const icu::Locale previous = icu::Locale::getDefault();
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale("tr_TR"), status);
+    ASSERT_TRUE(U_SUCCESS(status));
+    // Turkish lower-cases I to a dotless i; the identifier must not.
+    EXPECT_EQ(idOf(bytesOf("<a><Id>ID-TITLE-I</Id></a>")), "id-title-i");
+    icu::Locale::setDefault(previous, status);
 }
 
 TEST(ManifestID, ReadsUTF16WithAByteOrderMark)
