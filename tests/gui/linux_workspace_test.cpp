@@ -1,9 +1,12 @@
-// The Linux workspace against real things: desktop entries in a temporary XDG data folder and
+// The Linux workspace and the main bundle against real things: desktop entries in a temporary
+// XDG data folder, real processes started from copies of small programs, and copies of this
 // real processes started from a copy of a small program.
+#include "platform/bundle.h"
 #include "platform/linux_workspace.h"
 #include "tests/support/temp_folder.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <signal.h>
@@ -122,6 +125,34 @@ TEST(LinuxWorkspace, OpensAURLWithTheDefaultHandler)
     EXPECT_FALSE(workspace.openURL("zarpel-unknown-scheme://nothing"));
 }
 
+// Runs a copy of this test program placed at `program`, which prints its resource folder.
+std::string resourceFolderSeenBy(const fs::path& program)
+{
+    fs::create_directories(program.parent_path());
+    fs::copy_file("/proc/self/exe", program);
+    const std::string command = "'" + program.string() + "' --print-resource-folder";
+    std::FILE* output = ::popen(command.c_str(), "r");
+    char line[4096] = {};
+    const bool read = output != nullptr && std::fgets(line, sizeof(line), output) != nullptr;
+    if (output != nullptr) {
+        ::pclose(output);
+    }
+    return read ? std::string(line) : "(no answer)";
+}
+
+TEST(MainBundle, FindsTheResourcesInTheBuildTreeAndAfterInstallation)
+{
+    testing_support::TempFolder temp;
+    temp.makeFolder("build/resources");
+    temp.makeFolder("usr/share/zarpel-setup/resources");
+    temp.makeFolder("bare");
+    EXPECT_EQ(resourceFolderSeenBy(temp.path() / "build/program"),
+              (temp.path() / "build/resources").string() + "\n");
+    EXPECT_EQ(resourceFolderSeenBy(temp.path() / "usr/bin/program"),
+              (temp.path() / "usr/share/zarpel-setup/resources").string() + "\n");
+    EXPECT_EQ(resourceFolderSeenBy(temp.path() / "bare/program"), "none\n");
+}
+
 void writeEntry(const std::string& id, const std::string& lines)
 {
     xdg->write("data/applications/" + id + ".desktop",
@@ -132,6 +163,11 @@ void writeEntry(const std::string& id, const std::string& lines)
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::string_view(argv[1]) == "--print-resource-folder") {
+        const auto folder = platform::MainBundle().resourceURL();
+        std::printf("%s\n", folder ? folder->path().c_str() : "none");
+        return 0;
+    }
     ::testing::InitGoogleTest(&argc, argv);
     testing_support::TempFolder folder;
     xdg = &folder;
