@@ -1,6 +1,6 @@
 // The Linux workspace and the main bundle against real things: desktop entries in a temporary
 // XDG data folder, real processes started from copies of small programs, and copies of this
-// real processes started from a copy of a small program.
+// program placed where the build tree and an installation put the executable.
 #include "platform/bundle.h"
 #include "platform/linux_workspace.h"
 #include "tests/support/temp_folder.h"
