@@ -144,6 +144,10 @@ SetupApp::~SetupApp() = default;
 
 void SetupApp::applicationDidFinishLaunching()
 {
+    // The interface is built once; its objects are never replaced.
+    if (window) {
+        return;
+    }
     window.reset(makeWindow());
     QVBoxLayout* column = makeColumn(window->centralWidget());
 
