@@ -5,6 +5,7 @@
 #include "platform/open_panel.h"
 #include "platform/workspace.h"
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
