@@ -1,5 +1,7 @@
 #include "platform/bundle.h"
 
+#include "platform/file_manager.h"
+
 #include <climits>
 #include <string>
 #include <sys/stat.h>
@@ -33,8 +35,7 @@ std::optional<Location> Bundle::urlForResource(std::string_view name, std::strin
         return std::nullopt;
     }
     Location resource = folder->appending(std::string(name) + "." + std::string(extension));
-    struct stat status {};
-    if (::stat(resource.path().c_str(), &status) != 0) {
+    if (!defaultFileManager().fileExists(resource)) {
         return std::nullopt;
     }
     return resource;
