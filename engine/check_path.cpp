@@ -1,3 +1,4 @@
+#include "engine/redirection.h"
 #include "engine/setup_failure.h"
 #include "engine/zarpel_setup.h"
 #include "platform/file_error.h"
@@ -18,13 +19,18 @@ bool isSymbolicLink(const platform::Location& item, platform::FileManager& files
 
 } // namespace
 
+void detail::failRedirected()
+{
+    throw SetupFailure("The PowerPoint setup folder is redirected. Contact " +
+                       std::string(settings::supportAddress) +
+                       " so we can preserve your existing setup.");
+}
+
 void checkPath(const platform::Location& location, platform::FileManager& files)
 {
     for (auto item = location.standardized(); !item.isRoot(); item = item.parent()) {
         if (isSymbolicLink(item, files)) {
-            throw SetupFailure("The PowerPoint setup folder is redirected. Contact " +
-                               std::string(settings::supportAddress) +
-                               " so we can preserve your existing setup.");
+            detail::failRedirected();
         }
     }
 }

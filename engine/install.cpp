@@ -1,3 +1,5 @@
+#include "engine/manifest_parser.h"
+#include "engine/redirection.h"
 #include "engine/setup_failure.h"
 #include "engine/zarpel_setup.h"
 #include "platform/file_error.h"
@@ -12,14 +14,21 @@ namespace ZarpelSetup {
 namespace {
 
 using platform::Bytes;
+using platform::FileError;
+using platform::FileIdentity;
 using platform::FileManager;
+using platform::Folder;
 using platform::Location;
 
-// Every entry of the destination that carries a given identifier. No list is empty.
-using CopiesMap = std::unordered_map<std::string, std::vector<Location>>;
+// The largest destination entry that is read. The largest real manifest is a few tens of
+// kilobytes; anything beyond this counts as unreadable.
+constexpr std::size_t entryLimit = 1024 * 1024;
+
+// The names of the destination's entries that carry a given identifier. No list is empty.
+using CopiesMap = std::unordered_map<std::string, std::vector<std::string>>;
 
 struct PlannedFile {
-    Location target;
+    std::string_view name;
     Bytes bytes;
 };
 
@@ -28,35 +37,95 @@ struct Plan {
     std::int64_t preserved = 0;
 };
 
+struct WrittenFile {
+    std::string_view name;
+    FileIdentity identity;
+};
+
+// The destination's chain as far as it exists: the deepest of its folders that could be opened,
+// and the names below it that are still to be created (none when the destination is open).
+struct Destination {
+    std::unique_ptr<Folder> folder;
+    std::vector<std::string> missing;
+
+    Folder* opened() const { return missing.empty() ? folder.get() : nullptr; }
+};
+
 std::string support()
 {
     return std::string(settings::supportAddress);
 }
 
-bool hasXMLExtension(const Location& entry)
+bool hasXMLExtension(std::string_view name)
 {
-    const std::string_view extension = entry.extension();
+    const auto dot = name.rfind('.');
+    const std::string_view extension =
+        dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
     return std::ranges::equal(extension, std::string_view("xml"), [](char a, char b) {
         return std::tolower(static_cast<unsigned char>(a)) == b;
     });
 }
 
-CopiesMap surveyDestination(const Location& destination, FileManager& files)
+std::vector<std::string> componentsOf(const Location& location)
+{
+    std::vector<std::string> names;
+    const Location standard = location.standardized();
+    std::string_view rest = standard.path();
+    while (!rest.empty()) {
+        const auto slash = rest.find('/');
+        if (slash != 0) {
+            names.emplace_back(rest.substr(0, slash));
+        }
+        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    }
+    return names;
+}
+
+// Opens the destination from the root one component at a time, following no link, and holds
+// it open from then on. A symbolic link anywhere on the way is a redirection. A folder that
+// cannot be opened ends the chain: it and the rest are created later, which reports why when it
+// fails. Only the destination itself, when it exists but cannot be opened, fails here.
+Destination openDestination(const Location& location, FileManager& files)
+{
+    const std::vector<std::string> names = componentsOf(location);
+    Destination destination{files.openRootFolder(), {}};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        try {
+            destination.folder = destination.folder->openFolder(names[i]);
+        } catch (const FileError& error) {
+            if (error.isSymbolicLink()) {
+                detail::failRedirected();
+            }
+            if (i + 1 == names.size() && !error.isMissing()) {
+                throw;
+            }
+            destination.missing.assign(names.begin() + static_cast<std::ptrdiff_t>(i), names.end());
+            break;
+        }
+    }
+    return destination;
+}
+
+CopiesMap surveyDestination(Folder* destination)
 {
     CopiesMap copies;
-    if (!files.fileExists(destination)) {
+    if (destination == nullptr) {
         return copies;
     }
-    for (const Location& entry : files.contentsOfDirectory(destination)) {
-        if (!hasXMLExtension(entry)) {
+    for (std::string& name : destination->entryNames()) {
+        if (!hasXMLExtension(name)) {
             continue;
         }
-        checkPath(entry, files);
+        detail::ManifestParser parser;
         try {
-            // The bytes go out of scope as soon as the identifier is known.
-            copies[manifestID(files.contentsOfFile(entry))].push_back(entry);
-        } catch (const platform::FileError&) {
-            // Unreadable: not an add-in copy that could be kept; ignored.
+            destination->readFile(name, parser, entryLimit);
+            copies[parser.identifier()].push_back(std::move(name));
+        } catch (const FileError& error) {
+            // A link is a redirection; anything unreadable is not an add-in copy that could be
+            // kept, and is ignored.
+            if (error.isSymbolicLink()) {
+                detail::failRedirected();
+            }
         } catch (const SetupFailure&) {
             // No readable identifier: likewise ignored.
         }
@@ -66,7 +135,7 @@ CopiesMap surveyDestination(const Location& destination, FileManager& files)
 
 // Decides for one component between keeping the existing copy and writing the shipped one.
 void planComponent(std::string_view fileName, std::string_view identifier,
-                   const Location& resources, const Location& destination, const CopiesMap& copies,
+                   const Location& resources, Folder* destination, const CopiesMap& copies,
                    FileManager& files, Plan& plan)
 {
     Bytes bytes = files.contentsOfFile(resources.appending(fileName));
@@ -85,43 +154,86 @@ void planComponent(std::string_view fileName, std::string_view identifier,
         ++plan.preserved;
         return;
     }
-    Location target = destination.appending(fileName);
-    if (files.fileExists(target)) {
+    if (destination != nullptr && destination->entryExists(fileName)) {
         throw SetupFailure("An existing file named " + std::string(fileName) +
                            " belongs to a different or unreadable setup. Nothing has changed. "
                            "Contact " +
                            support() + ".");
     }
-    plan.writes.push_back({std::move(target), std::move(bytes)});
+    plan.writes.push_back({fileName, std::move(bytes)});
 }
 
-// Removes every file this call created. Their removal errors are dropped: the caller reports
-// the failure that made the rollback necessary.
-void rollBack(const std::vector<Location>& written, FileManager& files) noexcept
+Folder& createDestination(Destination& destination)
 {
-    for (const Location& file : written) {
+    for (const std::string& name : destination.missing) {
+        destination.folder = destination.folder->createFolder(name);
+    }
+    destination.missing.clear();
+    return *destination.folder;
+}
+
+// Compares a file's bytes, as they arrive, with the bytes expected.
+class Comparison final : public platform::ByteSink {
+public:
+    explicit Comparison(const Bytes& expected)
+        : expected_(expected)
+        , chunk_(detail::ManifestParser::chunkSize)
+    {
+    }
+
+    std::span<std::byte> buffer() override { return chunk_; }
+    bool received(std::size_t length) override
+    {
+        if (length == 0) {
+            ended_ = true;
+            return true;
+        }
+        const auto got = std::span(chunk_).first(length);
+        const auto rest = std::span(expected_).subspan(compared_);
+        differs_ = length > rest.size() || !std::ranges::equal(got, rest.first(length));
+        compared_ += length;
+        return !differs_;
+    }
+    bool matches() const { return ended_ && !differs_ && compared_ == expected_.size(); }
+
+private:
+    const Bytes& expected_;
+    Bytes chunk_;
+    std::size_t compared_ = 0;
+    bool ended_ = false;
+    bool differs_ = false;
+};
+
+// Removes every file this call created, each only while it is still that file. Their removal
+// errors are dropped: the caller reports the failure that made the rollback necessary.
+void rollBack(const std::vector<WrittenFile>& written, Folder& destination) noexcept
+{
+    for (const auto& [name, identity] : written) {
         try {
-            files.removeItem(file);
+            destination.removeFile(name, identity);
         } catch (...) {
         }
     }
 }
 
-std::int64_t writeAndVerify(const std::vector<PlannedFile>& writes, FileManager& files)
+std::int64_t writeAndVerify(const std::vector<PlannedFile>& writes, Folder& destination)
 {
-    std::vector<Location> written;
+    std::vector<WrittenFile> written;
     written.reserve(writes.size());
     try {
-        for (const auto& [target, bytes] : writes) {
-            files.writeNewFile(target, bytes);
-            written.push_back(target);
-            if (files.contentsOfFile(target) != bytes) {
+        for (const auto& [name, bytes] : writes) {
+            const FileIdentity identity = destination.publishFile(name, bytes);
+            written.push_back({name, identity});
+            Comparison comparison(bytes);
+            const FileIdentity read =
+                destination.readFile(name, comparison, std::max(entryLimit, bytes.size()));
+            if (read != identity || !comparison.matches()) {
                 throw SetupFailure(
                     "Zarpel could not verify the installed files. Please try again.");
             }
         }
     } catch (...) {
-        rollBack(written, files);
+        rollBack(written, destination);
         throw;
     }
     return static_cast<std::int64_t>(written.size());
@@ -136,12 +248,12 @@ SetupResult install(const Location& resources, const Location& destination,
         throw SetupFailure(
             "Save your presentation and quit PowerPoint, then click Set up Zarpel again.");
     }
-    checkPath(destination, files);
+    Destination folder = openDestination(destination, files);
 
-    const CopiesMap copies = surveyDestination(destination, files);
+    const CopiesMap copies = surveyDestination(folder.opened());
     Plan plan;
     for (const auto& [fileName, identifier] : components) {
-        planComponent(fileName, identifier, resources, destination, copies, files, plan);
+        planComponent(fileName, identifier, resources, folder.opened(), copies, files, plan);
     }
 
     if (powerPointRunning()) {
@@ -150,9 +262,7 @@ SetupResult install(const Location& resources, const Location& destination,
     if (plan.writes.empty()) {
         return {0, plan.preserved};
     }
-
-    files.createDirectory(destination);
-    return {writeAndVerify(plan.writes, files), plan.preserved};
+    return {writeAndVerify(plan.writes, createDestination(folder)), plan.preserved};
 }
 
 } // namespace ZarpelSetup

@@ -1,4 +1,4 @@
-#include "engine/manifest_reader.h"
+#include "engine/manifest_parser.h"
 #include "engine/setup_failure.h"
 #include "engine/zarpel_setup.h"
 
@@ -69,42 +69,83 @@ std::string lowercased(std::string_view text)
     return result;
 }
 
-struct ParserDeleter {
-    void operator()(XML_ParserStruct* parser) const { XML_ParserFree(parser); }
-};
+} // namespace
 
-bool parseWhole(detail::ManifestReader& reader, const platform::Bytes& contents)
+namespace detail {
+
+ManifestParser::ManifestParser()
+    : parser_(XML_ParserCreate(nullptr))
 {
+    if (!parser_) {
+        failed_ = true;
+        return;
+    }
     // No namespace processing: names arrive as written. No external entity handler is set, so
     // expat loads nothing outside these bytes; its amplification limits stay at their defaults.
-    std::unique_ptr<XML_ParserStruct, ParserDeleter> parser(XML_ParserCreate(nullptr));
-    if (!parser) {
+    XML_SetParamEntityParsing(parser_.get(), XML_PARAM_ENTITY_PARSING_NEVER);
+    reader_.attach(parser_.get());
+}
+
+std::span<std::byte> ManifestParser::buffer()
+{
+    void* room = failed_ ? nullptr : XML_GetBuffer(parser_.get(), static_cast<int>(chunkSize));
+    if (room == nullptr) {
+        failed_ = true;
+        return discard_;
+    }
+    return {static_cast<std::byte*>(room), chunkSize};
+}
+
+bool ManifestParser::received(std::size_t length)
+{
+    if (failed_) {
         return false;
     }
-    XML_SetParamEntityParsing(parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);
-    reader.attach(parser.get());
+    const bool last = length == 0;
+    if (XML_ParseBuffer(parser_.get(), static_cast<int>(length), last ? XML_TRUE : XML_FALSE) !=
+        XML_STATUS_OK) {
+        failed_ = true;
+        return false;
+    }
+    finished_ = last;
+    return true;
+}
+
+void ManifestParser::parseAll(const platform::Bytes& contents)
+{
+    if (failed_) {
+        return;
+    }
     const auto* data = reinterpret_cast<const char*>(contents.data());
     std::size_t left = contents.size();
     // XML_Parse takes an int length; larger buffers go in pieces.
     while (left > static_cast<std::size_t>(INT_MAX)) {
-        if (XML_Parse(parser.get(), data, INT_MAX, XML_FALSE) != XML_STATUS_OK) {
-            return false;
+        if (XML_Parse(parser_.get(), data, INT_MAX, XML_FALSE) != XML_STATUS_OK) {
+            failed_ = true;
+            return;
         }
         data += INT_MAX;
         left -= static_cast<std::size_t>(INT_MAX);
     }
-    return XML_Parse(parser.get(), data, static_cast<int>(left), XML_TRUE) == XML_STATUS_OK;
+    failed_ = XML_Parse(parser_.get(), data, static_cast<int>(left), XML_TRUE) != XML_STATUS_OK;
+    finished_ = !failed_;
 }
 
-} // namespace
+std::string ManifestParser::identifier() const
+{
+    if (failed_ || !finished_ || reader_.id.empty()) {
+        throw SetupFailure(std::string(unreadableManifest));
+    }
+    return lowercased(trimmed(reader_.id));
+}
+
+} // namespace detail
 
 std::string manifestID(const platform::Bytes& contents)
 {
-    detail::ManifestReader reader;
-    if (!parseWhole(reader, contents) || reader.id.empty()) {
-        throw SetupFailure(std::string(unreadableManifest));
-    }
-    return lowercased(trimmed(reader.id));
+    detail::ManifestParser parser;
+    parser.parseAll(contents);
+    return parser.identifier();
 }
 
 } // namespace ZarpelSetup

@@ -15,6 +15,7 @@ bool isIdElement(const XML_Char* name)
 
 void ManifestReader::attach(XML_Parser parser)
 {
+    parser_ = parser;
     XML_SetUserData(parser, this);
     XML_SetElementHandler(parser, elementStarted, elementEnded);
     XML_SetCharacterDataHandler(parser, foundCharacters);
@@ -30,9 +31,15 @@ void ManifestReader::elementStarted(void* reader, const XML_Char* name, const XM
 void ManifestReader::foundCharacters(void* reader, const XML_Char* text, int length)
 {
     auto* self = static_cast<ManifestReader*>(reader);
-    if (self->readingID) {
-        self->id.append(text, static_cast<std::size_t>(length));
+    if (!self->readingID) {
+        return;
     }
+    const auto size = static_cast<std::size_t>(length);
+    if (self->id.size() + size > idLimit) {
+        XML_StopParser(self->parser_, XML_FALSE);
+        return;
+    }
+    self->id.append(text, size);
 }
 
 void ManifestReader::elementEnded(void* reader, const XML_Char* name)

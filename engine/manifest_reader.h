@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include <expat.h>
@@ -10,6 +11,10 @@ namespace ZarpelSetup::detail {
 // named exactly "Id". Private to the engine.
 class ManifestReader {
 public:
+    // The most identifier text collected; more stops the parse as failed. A real identifier is
+    // 36 characters, so only a hostile document comes near it.
+    static constexpr std::size_t idLimit = 64 * 1024;
+
     // All character data collected so far; never cleared during a parse.
     std::string id;
     // True while the parser is inside an "Id" element.
@@ -22,6 +27,8 @@ private:
     static void elementStarted(void* reader, const XML_Char* name, const XML_Char** attributes);
     static void foundCharacters(void* reader, const XML_Char* text, int length);
     static void elementEnded(void* reader, const XML_Char* name);
+
+    XML_Parser parser_ = nullptr;
 };
 
 } // namespace ZarpelSetup::detail

@@ -45,19 +45,23 @@ void checkPath(const platform::Location& location,
 //
 // The calling sequence and its guarantees:
 //  1. powerPointRunning() is asked; true fails.
-//  2. destination is refused when redirected (checkPath).
-//  3. The destination's entries whose extension is "xml" in any letter case are read and
-//     grouped by identifier; a symbolic link among them fails, any other unreadable entry is
-//     ignored.
+//  2. The destination is opened from the root one folder at a time, following no link, and
+//     held open for the rest of the call: every later read, write and removal happens in that
+//     very folder, even if a path leading to it is replaced meanwhile. A symbolic link on the way
+//     is refused as a redirection (checkPath's failure).
+//  3. The destination's entries whose extension is "xml" in any letter case are read, up to
+//     1 MiB each, and grouped by identifier; a symbolic link among them is a redirection, any
+//     other unreadable or larger entry is ignored.
 //  4. Each component's resource manifest is read and proven by its identifier; an existing copy
 //     of it under any name is kept (preserved); more than one copy, or a foreign item under the
 //     component's file name, fails.
 //  5. powerPointRunning() is asked again, also when nothing is to be written; true fails.
 //  Every failure up to here leaves the destination exactly as it was.
-//  6. The destination folder is created with its parents, then each planned file is created
-//     exclusively (never replacing an item), read back and compared with the bytes written.
-//     When a write, read-back or comparison fails, every file created in this call is removed
-//     (errors of those removals are dropped), the folder stays, and the failure that started
+//  6. The missing folders are created, each in its parent, then each planned file is published
+//     (written and flushed before it is named, never replacing an item), read back through its
+//     name and compared with the bytes written. When a publication, read-back or comparison
+//     fails, every file created in this call is removed while it is still that very file
+//     (errors of those removals are dropped), the folders stay, and the failure that started
 //     the rollback is thrown. No item that existed before the call is changed or removed.
 //
 // Returns the number of files created and of copies preserved; they add up to the number of

@@ -23,6 +23,10 @@ std::string readMessage(const std::string& item, int error)
         return start + " because you don\u2019t have permission to view it.";
     case EISDIR:
         return start + " because it is a folder.";
+    case ELOOP:
+        return start + " because it is a symbolic link.";
+    case EFBIG:
+        return start + " because it is too large.";
     case EINVAL:
     case ENXIO:
     case ENODEV:
@@ -43,6 +47,8 @@ std::string listMessage(const std::string& item, int error)
         return "The folder " + item + " couldn\u2019t be opened because there is no such folder.";
     case ENOTDIR:
         return "The folder " + item + " couldn\u2019t be opened because it isn\u2019t a folder.";
+    case ELOOP:
+        return "The folder " + item + " couldn\u2019t be opened because it is a symbolic link.";
     case EACCES:
     case EPERM:
         return "The folder " + item +
@@ -99,6 +105,9 @@ std::string createFolderMessage(const std::string& item, const std::string& fold
     case EEXIST:
     case ENOTDIR:
         return "The folder " + item + " couldn\u2019t be created because a file is in the way.";
+    case ELOOP:
+        return "The folder " + item +
+               " couldn\u2019t be created because a symbolic link is in the way.";
     default:
         return "The folder " + item + " couldn\u2019t be created" + spaceOrVolume(error);
     }
@@ -109,6 +118,8 @@ std::string removeMessage(const std::string& item, int error)
     switch (error) {
     case ENOENT:
         return item + " couldn\u2019t be removed because it no longer exists.";
+    case ESTALE:
+        return item + " couldn\u2019t be removed because another item has taken its place.";
     case EACCES:
     case EPERM:
         return item +

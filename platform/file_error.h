@@ -20,6 +20,10 @@ public:
     FileError(const std::string& message, std::error_code code);
 
     std::error_code code() const { return code_; }
+    // The item is a symbolic link, which the operation does not follow.
+    bool isSymbolicLink() const { return code_ == std::errc::too_many_symbolic_link_levels; }
+    // No item has the name.
+    bool isMissing() const { return code_ == std::errc::no_such_file_or_directory; }
 
 private:
     std::error_code code_;

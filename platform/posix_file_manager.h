@@ -1,20 +1,26 @@
 #pragma once
 
 #include "platform/file_manager.h"
+#include "platform/posix_folder.h"
+
+#include <memory>
 
 namespace platform {
 
-// The file manager over POSIX calls (open, read, lstat, mkdir, unlink, fsync).
+// The file manager over POSIX calls (open, openat, read, fstatat, mkdirat, linkat, renameat,
+// unlinkat, fsync).
 class PosixFileManager final : public FileManager {
 public:
+    explicit PosixFileManager(PosixOptions options = {});
+
     Location homeDirectoryForCurrentUser() override;
     bool fileExists(const Location& location) override;
-    std::vector<Location> contentsOfDirectory(const Location& folder) override;
     Bytes contentsOfFile(const Location& file) override;
     FileAttributes attributesOfItem(const Location& item) override;
-    void createDirectory(const Location& folder) override;
-    void writeNewFile(const Location& file, const Bytes& bytes) override;
-    void removeItem(const Location& item) override;
+    std::unique_ptr<Folder> openRootFolder() override;
+
+private:
+    std::shared_ptr<const PosixOptions> options_;
 };
 
 } // namespace platform

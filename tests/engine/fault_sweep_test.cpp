@@ -47,11 +47,16 @@ bool mayRemain(const std::string& name, const std::string& kind, bool removalFai
     return false;
 }
 
+// Faults that the engine drops by design: an unreadable entry of the destination is ignored, and
+// a folder above the destination that cannot be opened is left to the folder creation, which
+// opens it again.
 bool discarded(const FaultyFileManager::Fault& fault, const platform::Location& destination)
 {
     const bool surveyRead = fault.operation == "read" && !fault.afterChange &&
                             fault.item.parent().path() == destination.path();
-    return fault.operation == "attributes" || surveyRead;
+    const bool ancestorOpened = fault.operation == "open-folder" && !fault.item.isRoot() &&
+                                fault.item.path() != destination.path();
+    return surveyRead || ancestorOpened;
 }
 
 TEST_P(FaultSweep, EveryFailureKeepsTheTransactionsPromise)
@@ -88,9 +93,8 @@ TEST_P(FaultSweep, EveryFailureKeepsTheTransactionsPromise)
             EXPECT_EQ(after, expected);
         } else {
             ++failures;
-            // The failure reported is the first fault that the engine does not discard by design
-            // (unreadable attributes, unreadable entries of the destination); only removals
-            // made during the rollback may fail after it.
+            // The failure reported is the first fault that the engine does not discard by
+            // design; only removals made during the rollback may fail after it.
             const auto& faults = files.faults();
             const auto reported = std::ranges::find_if(
                 faults, [&](const auto& fault) { return !discarded(fault, folders.destination); });

@@ -289,16 +289,15 @@ TEST(Install, WritesInTableOrderAndVerifiesEachFileBeforeTheNext)
     const std::string wef = folders.destination.path();
     std::vector<std::string> changes;
     for (const auto& call : files.calls) {
-        if (call.find(wef) != std::string::npos && !call.starts_with("exists") &&
-            !call.starts_with("attributes")) {
+        if (call.find(wef) != std::string::npos && !call.starts_with("exists")) {
             changes.push_back(call);
         }
     }
     EXPECT_EQ(changes, (std::vector<std::string>{
                            "create-folder " + wef,
-                           "write " + wef + "/zarpel.xml",
+                           "publish " + wef + "/zarpel.xml",
                            "read " + wef + "/zarpel.xml",
-                           "write " + wef + "/zarpel_presenter.xml",
+                           "publish " + wef + "/zarpel_presenter.xml",
                            "read " + wef + "/zarpel_presenter.xml",
                        }));
 }

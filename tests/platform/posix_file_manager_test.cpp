@@ -6,6 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <future>
 #include <regex>
 #include <sys/resource.h>
@@ -17,17 +18,14 @@
 namespace {
 
 using platform::FileError;
+using platform::Folder;
 using platform::Location;
+using platform::PosixOptions;
 using testing_support::bytesOf;
 using testing_support::readText;
 using testing_support::snapshot;
+using testing_support::Snapshot;
 using testing_support::TempFolder;
-
-class PosixFileManagerTest : public ::testing::Test {
-protected:
-    TempFolder temp;
-    platform::PosixFileManager files;
-};
 
 std::string messageOf(const std::function<void()>& action)
 {
@@ -39,37 +37,92 @@ std::string messageOf(const std::function<void()>& action)
     return "(no error)";
 }
 
-TEST_F(PosixFileManagerTest, WritesANewFileAndReadsItBack)
+bool failsAsSymbolicLink(const std::function<void()>& action)
 {
-    const Location file = temp.location("wef/zarpel.xml");
-    files.createDirectory(file.parent());
-    files.writeNewFile(file, bytesOf("<Id>x</Id>"));
-    EXPECT_EQ(readText(file.path()), "<Id>x</Id>");
-    EXPECT_EQ(files.contentsOfFile(file), bytesOf("<Id>x</Id>"));
+    try {
+        action();
+    } catch (const FileError& error) {
+        return error.isSymbolicLink();
+    }
+    return false;
 }
 
-TEST_F(PosixFileManagerTest, ExclusiveWriteNeverReplacesAnExistingItem)
+// Collects what it is given, in small chunks, to show that reading goes chunk by chunk.
+class Collector final : public platform::ByteSink {
+public:
+    std::span<std::byte> buffer() override { return chunk_; }
+    bool received(std::size_t length) override
+    {
+        bytes.insert(bytes.end(), chunk_.begin(), chunk_.begin() + length);
+        chunks += length > 0 ? 1 : 0;
+        return true;
+    }
+    platform::Bytes bytes;
+    int chunks = 0;
+
+private:
+    std::array<std::byte, 4> chunk_{};
+};
+
+// Opens a folder the way the engine does: from the root, one component at a time.
+std::unique_ptr<Folder> open(platform::FileManager& files, const Location& location)
+{
+    std::unique_ptr<Folder> folder = files.openRootFolder();
+    std::string_view rest = location.path();
+    while (!rest.empty()) {
+        const auto slash = rest.find('/');
+        if (slash != 0) {
+            folder = folder->openFolder(rest.substr(0, slash));
+        }
+        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    }
+    return folder;
+}
+
+class PosixFolderTest : public ::testing::TestWithParam<PosixOptions::Publication> {
+protected:
+    PosixFolderTest()
+        : files(PosixOptions{GetParam(), {}})
+    {
+    }
+    TempFolder temp;
+    platform::PosixFileManager files;
+};
+
+TEST_P(PosixFolderTest, PublishesANewFileThatReadsBackAndLeavesNothingElse)
+{
+    temp.makeFolder("wef");
+    const auto wef = open(files, temp.location("wef"));
+    const auto identity = wef->publishFile("zarpel.xml", bytesOf("<Id>x</Id>"));
+    EXPECT_EQ(snapshot(temp.path()),
+              (Snapshot{{"wef", "folder"}, {"wef/zarpel.xml", "file:<Id>x</Id>"}}));
+    Collector collected;
+    EXPECT_EQ(wef->readFile("zarpel.xml", collected, 1024), identity);
+    EXPECT_EQ(collected.bytes, bytesOf("<Id>x</Id>"));
+    EXPECT_GT(collected.chunks, 1);
+}
+
+TEST_P(PosixFolderTest, PublishingNeverReplacesAnExistingItem)
 {
     temp.write("wef/zarpel.xml", "theirs");
     temp.makeLink("wef/dangling.xml", temp.path() / "nowhere.xml");
     temp.makeFolder("wef/folder.xml");
     const auto before = snapshot(temp.path());
+    const auto wef = open(files, temp.location("wef"));
     for (const char* name : {"zarpel.xml", "dangling.xml", "folder.xml"}) {
-        const Location target = temp.location("wef").appending(name);
-        EXPECT_THROW(files.writeNewFile(target, bytesOf("ours")), FileError) << name;
+        EXPECT_THROW(wef->publishFile(name, bytesOf("ours")), FileError) << name;
     }
     EXPECT_EQ(snapshot(temp.path()), before);
     EXPECT_EQ(
-        messageOf([&] { files.writeNewFile(temp.location("wef/zarpel.xml"), bytesOf("ours")); }),
+        messageOf([&] { wef->publishFile("zarpel.xml", bytesOf("ours")); }),
         "The file \u201czarpel.xml\u201d couldn\u2019t be saved in the folder \u201cwef\u201d "
         "because a file with the same name already exists.");
 }
 
 // A real short write without privileges: a file-size limit in a child process, with SIGXFSZ
 // ignored so that write() returns short and then fails with EFBIG.
-TEST_F(PosixFileManagerTest, AWriteThatFailsPartWayLeavesNothingBehind)
+TEST_P(PosixFolderTest, AWriteThatFailsPartWayLeavesNothingBehind)
 {
-    const Location file = temp.location("big.xml");
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -78,112 +131,191 @@ TEST_F(PosixFileManagerTest, AWriteThatFailsPartWayLeavesNothingBehind)
         ::setrlimit(RLIMIT_FSIZE, &limit);
         int code = 1;
         try {
-            files.writeNewFile(file, platform::Bytes(4096, std::byte{'x'}));
+            open(files, temp.location())
+                ->publishFile("big.xml", platform::Bytes(4096, std::byte{'x'}));
         } catch (const FileError& error) {
             const bool plain = std::string(error.what()).find("big.xml") != std::string::npos;
-            code = ::access(file.path().c_str(), F_OK) == 0 ? 2 : (plain ? 0 : 3);
+            code = plain ? 0 : 3;
         }
         ::_exit(code);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no error, 2: partial file left, 3: message";
-    EXPECT_TRUE(snapshot(temp.path()).empty());
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no error, 3: message";
+    EXPECT_TRUE(snapshot(temp.path()).empty()) << "a partial or temporary file was left";
+}
+
+INSTANTIATE_TEST_SUITE_P(Publication, PosixFolderTest,
+                         ::testing::Values(PosixOptions::Publication::unnamedFile,
+                                           PosixOptions::Publication::hiddenTemporary),
+                         [](const auto& info) {
+                             return info.param == PosixOptions::Publication::unnamedFile
+                                        ? "UnnamedFile"
+                                        : "HiddenTemporary";
+                         });
+
+class PosixFileManagerTest : public ::testing::Test {
+protected:
+    TempFolder temp;
+    platform::PosixFileManager files;
+};
+
+TEST_F(PosixFileManagerTest, AnOpenFolderStaysTheFolderThatWasOpened)
+{
+    temp.write("wef/zarpel.xml", "ours");
+    temp.write("elsewhere/zarpel.xml", "another party's");
+    const auto wef = open(files, temp.location("wef"));
+    const auto identity = wef->publishFile("new.xml", bytesOf("new"));
+    // The path now leads somewhere else: the folder is moved away and a link takes its place.
+    std::filesystem::rename(temp.path() / "wef", temp.path() / "moved");
+    temp.makeLink("wef", temp.path() / "elsewhere");
+
+    Collector collected;
+    wef->readFile("zarpel.xml", collected, 1024);
+    EXPECT_EQ(collected.bytes, bytesOf("ours"));
+    wef->publishFile("second.xml", bytesOf("2"));
+    wef->removeFile("new.xml", identity);
+    EXPECT_EQ(snapshot(temp.path() / "elsewhere"),
+              (Snapshot{{"zarpel.xml", "file:another party's"}}));
+    EXPECT_EQ(snapshot(temp.path() / "moved"),
+              (Snapshot{{"second.xml", "file:2"}, {"zarpel.xml", "file:ours"}}));
+    EXPECT_TRUE(failsAsSymbolicLink([&] { open(files, temp.location("wef")); }));
+}
+
+TEST_F(PosixFileManagerTest, RemovesAFileOnlyWhileItIsStillTheFileItWas)
+{
+    const auto folder = open(files, temp.location());
+    const auto identity = folder->publishFile("zarpel.xml", bytesOf("ours"));
+    std::filesystem::remove(temp.path() / "zarpel.xml");
+    temp.write("zarpel.xml", "someone else's");
+    EXPECT_EQ(messageOf([&] { folder->removeFile("zarpel.xml", identity); }),
+              "\u201czarpel.xml\u201d couldn\u2019t be removed because another item has taken its "
+              "place.");
+    EXPECT_EQ(readText(temp.path() / "zarpel.xml"), "someone else's");
+
+    const auto mine = folder->publishFile("mine.xml", bytesOf("x"));
+    folder->removeFile("mine.xml", mine);
+    EXPECT_FALSE(folder->entryExists("mine.xml"));
+}
+
+TEST_F(PosixFileManagerTest, LinksAreNeverFollowed)
+{
+    temp.write("real/zarpel.xml", "x");
+    temp.makeLink("linked", temp.path() / "real");
+    temp.makeLink("real/link.xml", temp.path() / "real/zarpel.xml");
+    temp.makeLink("real/dangling.xml", temp.path() / "missing");
+    const auto folder = open(files, temp.location());
+    const auto real = folder->openFolder("real");
+    Collector ignored;
+    EXPECT_TRUE(failsAsSymbolicLink([&] { folder->openFolder("linked"); }));
+    EXPECT_TRUE(failsAsSymbolicLink([&] { real->readFile("link.xml", ignored, 1024); }));
+    EXPECT_TRUE(failsAsSymbolicLink([&] { real->readFile("dangling.xml", ignored, 1024); }));
+    EXPECT_TRUE(real->entryExists("dangling.xml"));
+    EXPECT_FALSE(real->entryExists("missing.xml"));
+
+    const Location link = temp.location("real/link.xml");
+    EXPECT_EQ(files.attributesOfItem(link).type, platform::FileType::symbolicLink);
+    EXPECT_EQ(files.attributesOfItem(temp.location("real/zarpel.xml")).type,
+              platform::FileType::regular);
+    EXPECT_EQ(files.attributesOfItem(temp.location()).type, platform::FileType::directory);
+    EXPECT_TRUE(files.fileExists(link));
+    EXPECT_FALSE(files.fileExists(temp.location("real/dangling.xml")));
+    EXPECT_THROW(files.attributesOfItem(temp.location("missing")), FileError);
 }
 
 TEST_F(PosixFileManagerTest, ReadingAFifoFailsAtOnceInsteadOfWaitingForAWriter)
 {
     const Location fifo = temp.makeFifo("pipe.xml");
-    auto reading = std::async(std::launch::async,
-                              [&] { return messageOf([&] { files.contentsOfFile(fifo); }); });
+    const auto folder = open(files, temp.location());
+    auto reading = std::async(std::launch::async, [&] {
+        Collector ignored;
+        return std::pair(messageOf([&] { files.contentsOfFile(fifo); }),
+                         messageOf([&] { folder->readFile("pipe.xml", ignored, 1024); }));
+    });
     if (reading.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
         // Release the blocked reader so that the test ends, then report the hang.
-        const int writer = ::open(fifo.path().c_str(), O_WRONLY | O_NONBLOCK);
-        ::close(writer);
+        ::close(::open(fifo.path().c_str(), O_WRONLY | O_NONBLOCK));
+        ::close(::open(fifo.path().c_str(), O_WRONLY | O_NONBLOCK));
         FAIL() << "reading a FIFO blocked";
     }
-    EXPECT_EQ(reading.get(), "The file \u201cpipe.xml\u201d couldn\u2019t be opened because it "
-                             "isn\u2019t an ordinary file.");
+    const std::string expected =
+        "The file \u201cpipe.xml\u201d couldn\u2019t be opened because it isn\u2019t an ordinary "
+        "file.";
+    EXPECT_EQ(reading.get(), std::pair(expected, expected));
 }
 
-TEST_F(PosixFileManagerTest, ListingIncludesHiddenEntriesAndFailsOnAFile)
+TEST_F(PosixFileManagerTest, AFileLargerThanTheLimitIsRefusedWithoutBeingRead)
+{
+    const Location big = temp.write("big.xml", "");
+    ASSERT_EQ(::truncate(big.path().c_str(), 40LL << 30), 0);
+    temp.write("small.xml", "12345");
+    const auto folder = open(files, temp.location());
+    Collector collected;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(messageOf([&] { folder->readFile("big.xml", collected, 1 << 20); }),
+              "The file \u201cbig.xml\u201d couldn\u2019t be opened because it is too large.");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_TRUE(collected.bytes.empty());
+    EXPECT_THROW(folder->readFile("small.xml", collected, 4), FileError);
+    EXPECT_NO_THROW(folder->readFile("small.xml", collected, 5));
+}
+
+TEST_F(PosixFileManagerTest, ListingIncludesHiddenEntriesAndOpeningAFileAsAFolderFails)
 {
     temp.write("wef/.hidden.xml", "");
     temp.write("wef/visible.xml", "");
-    temp.makeFolder("wef/sub");
     temp.write("wef/sub/deeper.xml", "");
-    const auto entries = files.contentsOfDirectory(temp.location("wef"));
-    std::vector<std::string> names;
-    names.reserve(entries.size());
-    for (const auto& entry : entries) {
-        names.emplace_back(entry.lastComponent());
-    }
+    const auto wef = open(files, temp.location("wef"));
+    auto names = wef->entryNames();
     std::ranges::sort(names);
     EXPECT_EQ(names, (std::vector<std::string>{".hidden.xml", "sub", "visible.xml"}));
+    EXPECT_EQ(wef->entryNames().size(), 3u) << "a second listing starts again";
 
-    const Location file = temp.write("plain", "x");
+    temp.write("plain", "x");
     EXPECT_EQ(
-        messageOf([&] { files.contentsOfDirectory(file); }),
+        messageOf([&] { open(files, temp.location("plain")); }),
         "The folder \u201cplain\u201d couldn\u2019t be opened because it isn\u2019t a folder.");
 }
 
-TEST_F(PosixFileManagerTest, AttributesDoNotFollowAFinalLinkButExistenceDoes)
+TEST_F(PosixFileManagerTest, CreatesAFolderOrAcceptsAnExistingOne)
 {
-    const Location target = temp.write("real.xml", "x");
-    const Location link = temp.makeLink("link.xml", target.path());
-    const Location dangling = temp.makeLink("dangling.xml", temp.path() / "missing");
-    EXPECT_EQ(files.attributesOfItem(link).type, platform::FileType::symbolicLink);
-    EXPECT_EQ(files.attributesOfItem(target).type, platform::FileType::regular);
-    EXPECT_EQ(files.attributesOfItem(temp.location()).type, platform::FileType::directory);
-    EXPECT_TRUE(files.fileExists(link));
-    EXPECT_FALSE(files.fileExists(dangling));
-    EXPECT_THROW(files.attributesOfItem(temp.location("missing")), FileError);
-}
-
-TEST_F(PosixFileManagerTest, CreatesFoldersWithParentsAndAcceptsAnExistingOne)
-{
-    const Location deep = temp.location("a/b/c/wef").standardized();
-    files.createDirectory(deep);
-    EXPECT_TRUE(std::filesystem::is_directory(deep.path()));
-    EXPECT_NO_THROW(files.createDirectory(deep));
+    const auto folder = open(files, temp.location());
+    const auto created = folder->createFolder("wef");
+    created->publishFile("a.xml", bytesOf("a"));
+    EXPECT_TRUE(folder->createFolder("wef")->entryExists("a.xml"));
 
     temp.write("file", "x");
-    // The message names the item in the way.
-    EXPECT_EQ(messageOf([&] { files.createDirectory(temp.location("file/wef")); }),
+    temp.makeLink("link", temp.path() / "wef");
+    EXPECT_EQ(messageOf([&] { folder->createFolder("file"); }),
               "The folder \u201cfile\u201d couldn\u2019t be created because a file is in the way.");
+    EXPECT_EQ(messageOf([&] { folder->createFolder("link"); }),
+              "The folder \u201clink\u201d couldn\u2019t be created because a symbolic link is in "
+              "the way.");
 }
 
 TEST_F(PosixFileManagerTest, ErrorsNameTheItemInPlainWords)
 {
-    const Location folder = temp.makeFolder("Documents");
+    const Location documents = temp.makeFolder("Documents");
+    const auto folder = open(files, temp.location());
+    Collector ignored;
     const std::pair<std::string, std::string> cases[] = {
         {messageOf([&] { files.contentsOfFile(temp.location("zarpel.xml")); }),
          "The file \u201czarpel.xml\u201d couldn\u2019t be opened because there is no such file."},
-        {messageOf([&] { files.contentsOfFile(folder); }),
+        {messageOf([&] { files.contentsOfFile(documents); }),
          "The file \u201cDocuments\u201d couldn\u2019t be opened because it is a folder."},
-        {messageOf([&] { files.contentsOfDirectory(temp.location("wef")); }),
+        {messageOf([&] { folder->readFile("Documents", ignored, 1024); }),
+         "The file \u201cDocuments\u201d couldn\u2019t be opened because it is a folder."},
+        {messageOf([&] { folder->openFolder("wef"); }),
          "The folder \u201cwef\u201d couldn\u2019t be opened because there is no such folder."},
-        {messageOf([&] { files.removeItem(temp.location("gone.xml")); }),
+        {messageOf([&] { folder->removeFile("gone.xml", {}); }),
          "\u201cgone.xml\u201d couldn\u2019t be removed because it no longer exists."},
-        {messageOf([&] { files.writeNewFile(temp.location("none/zarpel.xml"), {}); }),
-         "The file \u201czarpel.xml\u201d couldn\u2019t be saved because the folder "
-         "\u201cnone\u201d "
-         "doesn\u2019t exist."},
     };
     for (const auto& [message, expected] : cases) {
         EXPECT_EQ(message, expected);
         EXPECT_FALSE(std::regex_search(message, std::regex("[0-9]|errno|filesystem error")))
             << message;
     }
-}
-
-TEST_F(PosixFileManagerTest, RemovesAFileItCreated)
-{
-    const Location file = temp.location("zarpel.xml");
-    files.writeNewFile(file, bytesOf("x"));
-    files.removeItem(file);
-    EXPECT_FALSE(files.fileExists(file));
 }
 
 } // namespace

@@ -4,6 +4,92 @@
 
 namespace testing_support {
 
+// Flips the first byte of what it passes on.
+class CorruptingSink final : public platform::ByteSink {
+public:
+    explicit CorruptingSink(platform::ByteSink& sink)
+        : sink_(sink)
+    {
+    }
+    std::span<std::byte> buffer() override { return last_ = sink_.buffer(); }
+    bool received(std::size_t length) override
+    {
+        if (length > 0 && !done_) {
+            last_[0] ^= std::byte{0x20};
+            done_ = true;
+        }
+        return sink_.received(length);
+    }
+
+private:
+    platform::ByteSink& sink_;
+    std::span<std::byte> last_;
+    bool done_ = false;
+};
+
+// A real folder whose every operation counts and can fail, as its file manager's do.
+class FaultyFolder final : public platform::Folder {
+public:
+    FaultyFolder(std::unique_ptr<platform::Folder> real, FaultyFileManager& files)
+        : real_(std::move(real))
+        , files_(files)
+    {
+    }
+
+    const platform::Location& location() const override { return real_->location(); }
+    std::vector<std::string> entryNames() override
+    {
+        files_.enter("list", location());
+        return real_->entryNames();
+    }
+    bool entryExists(std::string_view name) override
+    {
+        files_.calls.push_back("exists " + entry(name).path());
+        return real_->entryExists(name);
+    }
+    std::unique_ptr<platform::Folder> openFolder(std::string_view name) override
+    {
+        files_.enter("open-folder", entry(name));
+        return std::make_unique<FaultyFolder>(real_->openFolder(name), files_);
+    }
+    std::unique_ptr<platform::Folder> createFolder(std::string_view name) override
+    {
+        files_.enter("create-folder", entry(name));
+        auto created = std::make_unique<FaultyFolder>(real_->createFolder(name), files_);
+        files_.changedDisk();
+        return created;
+    }
+    platform::FileIdentity readFile(std::string_view name, platform::ByteSink& sink,
+                                    std::size_t limit) override
+    {
+        files_.enter("read", entry(name));
+        if (files_.corruptReadsOf && *files_.corruptReadsOf == entry(name)) {
+            CorruptingSink corrupting(sink);
+            return real_->readFile(name, corrupting, limit);
+        }
+        return real_->readFile(name, sink, limit);
+    }
+    platform::FileIdentity publishFile(std::string_view name, const platform::Bytes& bytes) override
+    {
+        files_.enter("publish", entry(name));
+        const auto identity = real_->publishFile(name, bytes);
+        files_.changedDisk();
+        return identity;
+    }
+    void removeFile(std::string_view name, const platform::FileIdentity& identity) override
+    {
+        files_.enter("remove", entry(name));
+        real_->removeFile(name, identity);
+        files_.changedDisk();
+    }
+
+private:
+    platform::Location entry(std::string_view name) const { return location().appending(name); }
+
+    std::unique_ptr<platform::Folder> real_;
+    FaultyFileManager& files_;
+};
+
 void FaultyFileManager::enter(const char* operation, const platform::Location& item)
 {
     calls.push_back(std::string(operation) + " " + item.path());
@@ -25,13 +111,6 @@ bool FaultyFileManager::fileExists(const platform::Location& location)
     return real_.fileExists(location);
 }
 
-std::vector<platform::Location>
-FaultyFileManager::contentsOfDirectory(const platform::Location& folder)
-{
-    enter("list", folder);
-    return real_.contentsOfDirectory(folder);
-}
-
 platform::Bytes FaultyFileManager::contentsOfFile(const platform::Location& file)
 {
     enter("read", file);
@@ -48,25 +127,10 @@ platform::FileAttributes FaultyFileManager::attributesOfItem(const platform::Loc
     return real_.attributesOfItem(item);
 }
 
-void FaultyFileManager::createDirectory(const platform::Location& folder)
+std::unique_ptr<platform::Folder> FaultyFileManager::openRootFolder()
 {
-    enter("create-folder", folder);
-    real_.createDirectory(folder);
-    changed_ = true;
-}
-
-void FaultyFileManager::writeNewFile(const platform::Location& file, const platform::Bytes& bytes)
-{
-    enter("write", file);
-    real_.writeNewFile(file, bytes);
-    changed_ = true;
-}
-
-void FaultyFileManager::removeItem(const platform::Location& item)
-{
-    enter("remove", item);
-    real_.removeItem(item);
-    changed_ = true;
+    enter("open-folder", platform::Location("/", true));
+    return std::make_unique<FaultyFolder>(real_.openRootFolder(), *this);
 }
 
 } // namespace testing_support

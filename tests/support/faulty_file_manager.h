@@ -11,7 +11,8 @@ namespace testing_support {
 
 // Wraps the real file manager and fails chosen operations, for faults that a real folder cannot
 // be made to show while running as root. Every operation that can fail counts, in call order,
-// starting at 1; existence queries cannot fail and do not count.
+// starting at 1, the operations of the folders it opens included; existence queries cannot fail
+// and do not count.
 class FaultyFileManager final : public platform::FileManager {
 public:
     enum class Mode { none, once, fromThenOn };
@@ -45,15 +46,16 @@ public:
         return real_.homeDirectoryForCurrentUser();
     }
     bool fileExists(const platform::Location& location) override;
-    std::vector<platform::Location> contentsOfDirectory(const platform::Location& folder) override;
     platform::Bytes contentsOfFile(const platform::Location& file) override;
     platform::FileAttributes attributesOfItem(const platform::Location& item) override;
-    void createDirectory(const platform::Location& folder) override;
-    void writeNewFile(const platform::Location& file, const platform::Bytes& bytes) override;
-    void removeItem(const platform::Location& item) override;
+    std::unique_ptr<platform::Folder> openRootFolder() override;
 
 private:
+    friend class FaultyFolder;
+
+    // Records the call and throws the fault when it is this call's turn.
     void enter(const char* operation, const platform::Location& item);
+    void changedDisk() { changed_ = true; }
 
     platform::PosixFileManager real_;
     int failAt_ = 0;

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace ZarpelSetup::detail {
+
+// Throws the failure of a redirected setup folder, as checkPath() does.
+[[noreturn]] void failRedirected();
+
+} // namespace ZarpelSetup::detail
