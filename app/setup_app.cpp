@@ -1,4 +1,4 @@
-#include "flow/setup_app.h"
+#include "app/setup_app.h"
 
 #include <QAction>
 #include <QApplication>
@@ -69,33 +69,6 @@ QLabel* picture(const platform::Location& file, qreal devicePixelRatio)
     return view;
 }
 
-QMainWindow* makeWindow()
-{
-    auto* window =
-        new QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                     Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
-    window->setWindowTitle("Zarpel for PowerPoint");
-    // Closing only hides the window: SetupApp stays its owner.
-    window->setAttribute(Qt::WA_DeleteOnClose, false);
-    auto* content = new QWidget;
-    content->setObjectName("content");
-    content->setFixedSize(contentWidth, contentHeight);
-    window->setCentralWidget(content);
-    window->layout()->setSizeConstraint(QLayout::SetFixedSize);
-    return window;
-}
-
-// One column hanging from the top; whatever height it does not need stays empty below it.
-// Hidden elements take no room.
-QVBoxLayout* makeColumn(QWidget* content)
-{
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(sideMargin, topMargin, sideMargin, 0);
-    column->setSpacing(spacing);
-    column->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    return column;
-}
-
 void addToColumn(QVBoxLayout* column, QWidget* element)
 {
     column->addWidget(element, 0, Qt::AlignLeft);
@@ -109,52 +82,26 @@ QKeySequence quitShortcut()
     return bindings.isEmpty() ? QKeySequence(Qt::CTRL | Qt::Key_Q) : bindings.front();
 }
 
-void buildMenu(QMainWindow* window)
-{
-    // On macOS the Quit role moves the entry into the application menu; where menus sit inside
-    // the window, the menu carries the application's name so that it can be seen.
-    QMenu* menu = window->menuBar()->addMenu("Zarpel Setup");
-    QAction* quit = menu->addAction("Quit Zarpel Setup");
-    quit->setObjectName("quitAction");
-    quit->setShortcut(quitShortcut());
-    quit->setMenuRole(QAction::QuitRole);
-    QObject::connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit,
-                     Qt::QueuedConnection);
-}
-
-void centreAndShow(QMainWindow* window)
-{
-    window->adjustSize();
-    if (const QScreen* screen = window->screen()) {
-        window->move(screen->availableGeometry().center() - window->rect().center());
-    }
-    window->show();
-    window->raise();
-    window->activateWindow();
-}
-
 } // namespace
 
 SetupApp::SetupApp(platform::Services services)
-    : services(std::move(services))
+    : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                               Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint)
+    , services_(services)
+    , flow_(std::move(services))
 {
+    setWindowTitle("Zarpel for PowerPoint");
 }
-
-SetupApp::~SetupApp() = default;
 
 void SetupApp::applicationDidFinishLaunching()
 {
     // The interface is built once; its objects are never replaced.
-    if (window) {
+    if (status_ != nullptr) {
         return;
     }
-    window.reset(makeWindow());
-    QVBoxLayout* column = makeColumn(window->centralWidget());
-
-    if (const auto file = services.mainBundle.urlForResource("exchange", "png")) {
-        if (QLabel* view = picture(*file, window->devicePixelRatioF())) {
-            addToColumn(column, view);
-        }
+    QVBoxLayout* column = createColumn();
+    if (QLabel* view = createPicture()) {
+        addToColumn(column, view);
     }
     QLabel* heading = wrappingLabel("Your questions. Inside PowerPoint.", systemFont(25, true));
     heading->setObjectName("heading");
@@ -165,38 +112,89 @@ void SetupApp::applicationDidFinishLaunching()
         systemFont(15));
     introduction->setObjectName("introduction");
     addToColumn(column, introduction);
+    addToColumn(column, createInstallButton());
+    status_ = wrappingLabel(
+        "You will sign in to your Zarpel account inside PowerPoint after setup.", systemFont(14));
+    status_->setObjectName("status");
+    addToColumn(column, status_);
+    addToColumn(column, createOpenButton());
+    addToColumn(column, createHelpButton());
+    createMenu();
+    centreAndShow();
+}
 
-    installButton = new QPushButton("Set up Zarpel");
-    installButton->setObjectName("installButton");
-    installButton->setDefault(true);
+void SetupApp::install()
+{
+    showOutcome(flow_.install());
+}
+
+void SetupApp::showOutcome(const SetupOutcome& outcome)
+{
+    if (outcome.status) {
+        status_->setText(QString::fromStdString(*outcome.status));
+    }
+    if (outcome.installed) {
+        installButton_->hide();
+        openButton_->show();
+    }
+}
+
+// A fixed content area with one column hanging from the top; whatever height the column does
+// not need stays empty below it. Hidden elements take no room.
+QVBoxLayout* SetupApp::createColumn()
+{
+    auto* content = new QWidget;
+    content->setObjectName("content");
+    content->setFixedSize(contentWidth, contentHeight);
+    setCentralWidget(content);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(sideMargin, topMargin, sideMargin, 0);
+    column->setSpacing(spacing);
+    column->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    return column;
+}
+
+QLabel* SetupApp::createPicture()
+{
+    const auto file = services_.mainBundle.urlForResource("exchange", "png", services_.fileManager);
+    return file ? picture(*file, devicePixelRatioF()) : nullptr;
+}
+
+QPushButton* SetupApp::createInstallButton()
+{
+    installButton_ = new QPushButton("Set up Zarpel");
+    installButton_->setObjectName("installButton");
+    installButton_->setDefault(true);
     // The large control size: a larger font and more room around the title.
-    installButton->setFont(systemFont(15));
-    installButton->setMinimumHeight(34);
-    installButton->setMinimumWidth(installButton->sizeHint().width() + 24);
-    connect(installButton, &QPushButton::clicked, this, &SetupApp::install);
-    addToColumn(column, installButton);
+    installButton_->setFont(systemFont(15));
+    installButton_->setMinimumHeight(34);
+    installButton_->setMinimumWidth(installButton_->sizeHint().width() + 24);
+    connect(installButton_, &QPushButton::clicked, this, &SetupApp::install);
     // Return and the keypad's Enter press the setup button while it is visible.
     for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
-        auto* shortcut = new QShortcut(QKeySequence(key), installButton);
+        auto* shortcut = new QShortcut(QKeySequence(key), installButton_);
         shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this, [this] {
-            if (installButton->isVisible()) {
-                installButton->click();
+            if (installButton_->isVisible()) {
+                installButton_->click();
             }
         });
     }
+    return installButton_;
+}
 
-    status = wrappingLabel("You will sign in to your Zarpel account inside PowerPoint after setup.",
-                           systemFont(14));
-    status->setObjectName("status");
-    addToColumn(column, status);
+QPushButton* SetupApp::createOpenButton()
+{
+    openButton_ = new QPushButton("Open PowerPoint");
+    openButton_->setObjectName("openButton");
+    connect(openButton_, &QPushButton::clicked, this, &SetupApp::openPowerPoint);
+    openButton_->hide();
+    return openButton_;
+}
 
-    openButton = new QPushButton("Open PowerPoint");
-    openButton->setObjectName("openButton");
-    connect(openButton, &QPushButton::clicked, this, &SetupApp::openPowerPoint);
-    openButton->hide();
-    addToColumn(column, openButton);
-
+QPushButton* SetupApp::createHelpButton()
+{
     auto* helpButton = new QPushButton("Setup help");
     helpButton->setObjectName("helpButton");
     // The inline style: flat and link-like.
@@ -206,8 +204,28 @@ void SetupApp::applicationDidFinishLaunching()
     palette.setColor(QPalette::ButtonText, palette.color(QPalette::Link));
     helpButton->setPalette(palette);
     connect(helpButton, &QPushButton::clicked, this, &SetupApp::openHelp);
-    addToColumn(column, helpButton);
+    return helpButton;
+}
 
-    buildMenu(window.get());
-    centreAndShow(window.get());
+void SetupApp::createMenu()
+{
+    // On macOS the Quit role moves the entry into the application menu; where menus sit inside
+    // the window, the menu carries the application's name so that it can be seen.
+    QMenu* menu = menuBar()->addMenu("Zarpel Setup");
+    QAction* quit = menu->addAction("Quit Zarpel Setup");
+    quit->setObjectName("quitAction");
+    quit->setShortcut(quitShortcut());
+    quit->setMenuRole(QAction::QuitRole);
+    connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void SetupApp::centreAndShow()
+{
+    adjustSize();
+    if (const QScreen* onScreen = screen()) {
+        move(onScreen->availableGeometry().center() - rect().center());
+    }
+    QMainWindow::show();
+    raise();
+    activateWindow();
 }

@@ -1,16 +1,16 @@
-#include "flow/setup_app.h"
+#include "app/setup_app.h"
 #include "settings.h"
 
 void SetupApp::openPowerPoint()
 {
-    const auto application = services.workspace.urlForApplication(powerPointBundleIdentifier);
+    const auto application = services_.workspace.urlForApplication(powerPointBundleIdentifier);
     if (!application) {
         return;
     }
-    services.workspace.openApplication(*application);
+    services_.workspace.openApplication(*application);
 }
 
 void SetupApp::openHelp()
 {
-    services.workspace.openURL(settings::helpPageURL);
+    services_.workspace.openURL(settings::helpPageURL);
 }

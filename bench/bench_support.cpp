@@ -91,11 +91,13 @@ long peakMemoryOf(const std::vector<std::string>& arguments,
         environment.emplace_back(*variable);
     }
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (const auto& argument : arguments) {
         argv.push_back(const_cast<char*>(argument.c_str()));
     }
     argv.push_back(nullptr);
     std::vector<char*> envp;
+    envp.reserve(environment.size() + 1);
     for (const auto& variable : environment) {
         envp.push_back(const_cast<char*>(variable.c_str()));
     }

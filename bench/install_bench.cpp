@@ -33,7 +33,7 @@ fs::path benchRoot()
 // hard links so that large folders cost no disk) and one copy of the add-in's first manifest.
 fs::path destinationWith(int count)
 {
-    const fs::path folder = benchRoot() / ("wef-" + std::to_string(count));
+    fs::path folder = benchRoot() / ("wef-" + std::to_string(count));
     if (fs::exists(folder)) {
         return folder;
     }

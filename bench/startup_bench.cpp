@@ -38,6 +38,7 @@ BENCHMARK(BM_StartMinimalWindow)->UseManualTime()->Unit(benchmark::kMillisecond)
 long medianPeak(const char* program)
 {
     std::vector<long> peaks;
+    peaks.reserve(7);
     for (int i = 0; i < 7; ++i) {
         peaks.push_back(bench::peakMemoryOf({program}, offscreen));
     }

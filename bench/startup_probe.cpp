@@ -1,7 +1,7 @@
 // Starts the program as its entry point does and ends as soon as the window is shown.
+#include "app/setup_app.h"
 #include "bench/own_peak_memory.h"
-#include "flow/setup_app.h"
-#include "platform/linux_services.h"
+#include "platform/system_services.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -9,8 +9,8 @@
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
-    platform::LinuxServices platformServices;
-    SetupApp setupApp(platformServices.services());
+    platform::SystemServices system;
+    SetupApp setupApp(system.services());
     QTimer::singleShot(0, &setupApp, [&] {
         setupApp.applicationDidFinishLaunching();
         QTimer::singleShot(0, &application, &QCoreApplication::quit);

@@ -2,7 +2,7 @@
 #include "engine/redirection.h"
 #include "engine/setup_failure.h"
 #include "engine/zarpel_setup.h"
-#include "platform/file_error.h"
+#include "platform/posix/file_error.h"
 #include "settings.h"
 
 #include <algorithm>
@@ -22,7 +22,7 @@ using platform::Location;
 
 // The largest destination entry that is read. The largest real manifest is a few tens of
 // kilobytes; anything beyond this counts as unreadable.
-constexpr std::size_t entryLimit = 1024 * 1024;
+constexpr std::size_t entryLimit = std::size_t{1024} * 1024;
 
 // The names of the destination's entries that carry a given identifier. No list is empty.
 using CopiesMap = std::unordered_map<std::string, std::vector<std::string>>;

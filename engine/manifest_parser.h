@@ -16,7 +16,7 @@ namespace ZarpelSetup::detail {
 class ManifestParser final : public platform::ByteSink {
 public:
     // The size of one chunk: larger than any real manifest, which is then read in one go.
-    static constexpr std::size_t chunkSize = 64 * 1024;
+    static constexpr std::size_t chunkSize = std::size_t{64} * 1024;
 
     ManifestParser();
 

@@ -13,7 +13,7 @@ class ManifestReader {
 public:
     // The most identifier text collected; more stops the parse as failed. A real identifier is
     // 36 characters, so only a hostile document comes near it.
-    static constexpr std::size_t idLimit = 64 * 1024;
+    static constexpr std::size_t idLimit = std::size_t{64} * 1024;
 
     // All character data collected so far; never cleared during a parse.
     std::string id;

@@ -4,6 +4,7 @@
 #include "platform/bytes.h"
 #include "platform/file_manager.h"
 #include "platform/location.h"
+#include "platform/posix/posix_file_manager.h"
 
 #include <array>
 #include <functional>

@@ -1,14 +1,12 @@
 #include "flow/powerpoint_folder_selection.h"
 
-#include "engine/setup_failure.h"
-
-void PowerPointFolderSelection::panel(platform::OpenPanel&, const platform::Location& validate)
+std::optional<std::string> PowerPointFolderSelection::validate(const platform::Location& candidate)
 {
-    if (validate.standardized() == documents) {
-        return;
+    if (candidate.standardized() == documents) {
+        return std::nullopt;
     }
-    throw SetupFailure("Open Data, then Documents inside Microsoft PowerPoint, and click Allow "
-                       "PowerPoint setup. No files have been changed.");
+    return "Open Data, then Documents inside Microsoft PowerPoint, and click Allow PowerPoint "
+           "setup. No files have been changed.";
 }
 
 std::optional<platform::Location>

@@ -16,8 +16,8 @@ public:
     }
 
     // Accepts the candidate when, standardized, it is the same location as `documents`;
-    // otherwise throws SetupFailure with the refusal's message.
-    void panel(platform::OpenPanel& sender, const platform::Location& validate) override;
+    // otherwise answers the refusal's text.
+    std::optional<std::string> validate(const platform::Location& candidate) override;
 
     // The standardized expected Documents location.
     const platform::Location documents;

@@ -1,10 +1,9 @@
-#include "engine/zarpel_setup.h"
-#include "flow/powerpoint_folder_selection.h"
-#include "flow/setup_app.h"
-#include "settings.h"
+#include "flow/setup_flow.h"
 
-#include <QLabel>
-#include <QPushButton>
+#include "engine/zarpel_setup.h"
+#include "flow/failure_text.h"
+#include "flow/powerpoint_folder_selection.h"
+#include "settings.h"
 
 namespace {
 
@@ -28,66 +27,62 @@ std::string successText(std::int64_t preserved)
            "sign-in panel.";
 }
 
-void show(QLabel* status, const std::string& text)
+SetupOutcome stopped(std::string text)
 {
-    status->setText(QString::fromStdString(text));
+    return {std::move(text), false};
 }
 
 } // namespace
 
-void SetupApp::install()
+SetupOutcome SetupFlow::install()
 {
-    platform::Workspace& workspace = services.workspace;
+    platform::Workspace& workspace = services_.workspace;
     if (!workspace.urlForApplication(powerPointBundleIdentifier)) {
-        return show(status,
-                    "Install and open Microsoft PowerPoint once, then return to Zarpel setup.");
+        return stopped("Install and open Microsoft PowerPoint once, then return to Zarpel setup.");
     }
     if (!workspace.runningApplications(powerPointBundleIdentifier).empty()) {
-        return show(status,
-                    "Save your presentation and quit PowerPoint, then click Set up Zarpel again.");
+        return stopped(
+            "Save your presentation and quit PowerPoint, then click Set up Zarpel again.");
     }
     const platform::Location expected =
-        services.fileManager.homeDirectoryForCurrentUser().appending(documentsPath, true);
-    if (!services.fileManager.fileExists(expected)) {
-        return show(status, "Open PowerPoint once so it can prepare its folders, then quit it and "
-                            "return here.");
+        services_.fileManager.homeDirectoryForCurrentUser().appending(documentsPath, true);
+    if (!services_.fileManager.fileExists(expected)) {
+        return stopped("Open PowerPoint once so it can prepare its folders, then quit it and "
+                       "return here.");
     }
-    const auto chosen = chooseDocuments(expected, services.makeOpenPanel);
+    const auto chosen = chooseDocuments(expected, services_.makeOpenPanel);
     if (!chosen) {
-        return show(status, "Setup cancelled. No add-in files were changed.");
+        return stopped("Setup cancelled. No add-in files were changed.");
     }
     if (chosen->standardized().path() != expected.standardized().path()) {
-        return show(status, "macOS opened a different folder. No files were changed. Please "
-                            "contact " +
-                                support() + " so we can help complete setup.");
+        return stopped("macOS opened a different folder. No files were changed. Please contact " +
+                       support() + " so we can help complete setup.");
     }
-    const bool accessBegun = services.accessGrants.startAccessingSecurityScopedResource(*chosen);
-    installFiles(chosen->appending("wef", true));
+    const bool accessBegun = services_.accessGrants.startAccessingSecurityScopedResource(*chosen);
+    SetupOutcome outcome = installFiles(chosen->appending("wef", true));
     if (accessBegun) {
-        services.accessGrants.stopAccessingSecurityScopedResource(*chosen);
+        services_.accessGrants.stopAccessingSecurityScopedResource(*chosen);
     }
+    return outcome;
 }
 
-void SetupApp::installFiles(const platform::Location& in)
+SetupOutcome SetupFlow::installFiles(const platform::Location& in)
 {
-    const auto resources = services.mainBundle.resourceURL();
+    const auto resources = services_.mainBundle.resourceURL();
     if (!resources) {
-        return;
+        return {};
     }
-    platform::Workspace& workspace = services.workspace;
-    SetupResult result;
+    platform::Workspace& workspace = services_.workspace;
     try {
-        result = ZarpelSetup::install(
+        const SetupResult result = ZarpelSetup::install(
             *resources, in,
             [&workspace] {
                 return !workspace.runningApplications(powerPointBundleIdentifier).empty();
             },
-            services.fileManager);
-    } catch (const std::exception& error) {
-        show(status, std::string(error.what()) + "\nIf you need help: " + support() + ".");
-        return;
+            services_.fileManager);
+        return {successText(result.preserved), true};
+    } catch (...) {
+        return stopped(failureText(std::current_exception()) + "\nIf you need help: " + support() +
+                       ".");
     }
-    show(status, successText(result.preserved));
-    installButton->hide();
-    openButton->show();
 }

@@ -14,11 +14,4 @@ public:
     virtual void stopAccessingSecurityScopedResource(const Location& location) = 0;
 };
 
-// Linux has no access grants: access is never begun, so there is nothing to end.
-class NoAccessGrants final : public AccessGrants {
-public:
-    bool startAccessingSecurityScopedResource(const Location&) override { return false; }
-    void stopAccessingSecurityScopedResource(const Location&) override {}
-};
-
 } // namespace platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/file_manager.h"
 #include "platform/location.h"
 
 #include <optional>
@@ -15,16 +16,10 @@ public:
     // The folder that holds the resources, or none (resourceURL).
     virtual std::optional<Location> resourceURL() = 0;
 
-    // The resource "<name>.<extension>" at the top of that folder, when it exists
+    // The resource "<name>.<extension>" at the top of that folder, when it exists there
     // (URLForResource:withExtension:).
-    std::optional<Location> urlForResource(std::string_view name, std::string_view extension);
-};
-
-// The resources beside the running executable: "resources" next to it (the build tree), or
-// "../share/zarpel-setup/resources" (after installation).
-class MainBundle final : public Bundle {
-public:
-    std::optional<Location> resourceURL() override;
+    std::optional<Location> urlForResource(std::string_view name, std::string_view extension,
+                                           FileManager& files);
 };
 
 } // namespace platform

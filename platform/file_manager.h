@@ -39,7 +39,4 @@ public:
     virtual std::unique_ptr<Folder> openRootFolder() = 0;
 };
 
-// The process-wide real file manager.
-FileManager& defaultFileManager();
-
 } // namespace platform

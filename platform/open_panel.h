@@ -7,16 +7,14 @@
 
 namespace platform {
 
-class OpenPanel;
-
 // Validates the candidate that the user confirms in an open panel.
 class OpenPanelDelegate {
 public:
     virtual ~OpenPanelDelegate() = default;
 
-    // Returns to accept; throws to refuse. The exception's what() is shown over the panel,
-    // which stays open (panel:validateURL:error:).
-    virtual void panel(OpenPanel& sender, const Location& validate) = 0;
+    // Answers none to accept the candidate, or the refusal's text, which the panel shows while
+    // it stays open (panel:validateURL:error:, the text as the error's description).
+    virtual std::optional<std::string> validate(const Location& candidate) = 0;
 };
 
 // A modal folder- or file-selection dialog in a window of its own. The settings apply to the

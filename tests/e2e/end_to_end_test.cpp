@@ -1,12 +1,10 @@
 // The whole program against real things only: a temporary home folder with PowerPoint's
-// container folders, a desktop entry for a stand-in PowerPoint, the real workspace, panel,
-// engine and resource folder. Only the user is simulated.
-#include "flow/setup_app.h"
-#include "platform/access_grants.h"
-#include "platform/bundle.h"
-#include "platform/linux_workspace.h"
-#include "platform/posix_file_manager.h"
-#include "platform/qt_open_panel.h"
+// container folders, a desktop entry for a stand-in PowerPoint, and the system's own services
+// as the program gets them (workspace, panel, file manager, resource folder). Only the user is
+// simulated.
+#include "app/setup_app.h"
+#include "platform/linux/linux_workspace.h"
+#include "platform/system_services.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/temp_folder.h"
 
@@ -34,17 +32,13 @@ const fs::path wef = "Library/Containers/com.microsoft.Powerpoint/Data/Documents
 class EndToEnd : public ::testing::Test {
 protected:
     EndToEnd()
-        : app(platform::Services{workspace, mainBundle, platform::defaultFileManager(), grants,
-                                 [] { return std::make_unique<platform::QtOpenPanel>(); }})
+        : app(system.services())
     {
         fs::remove_all(home->path() / wef);
         app.applicationDidFinishLaunching();
     }
 
-    template <typename T> T* find(const char* name)
-    {
-        return app.mainWindow()->findChild<T*>(name);
-    }
+    template <typename T> T* find(const char* name) { return app.findChild<T*>(name); }
 
     // Answers the panel as a user would: opens Documents and clicks the confirm button.
     void answerPanelWithDocuments()
@@ -75,10 +69,10 @@ protected:
     std::string status() { return find<QLabel>("status")->text().toStdString(); }
 
     QTimer answering;
-    platform::LinuxWorkspace workspace;
-    platform::MainBundle mainBundle;
-    platform::NoAccessGrants grants;
+    platform::SystemServices system;
     SetupApp app;
+    // To see PowerPoint's stand-in run.
+    platform::LinuxWorkspace workspace;
 };
 
 const std::string guidance =
@@ -88,7 +82,7 @@ const std::string guidance =
 
 TEST_F(EndToEnd, InstallsBothManifestsThenOffersToOpenPowerPoint)
 {
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.mainWindow()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&app));
     pressSetUp();
     EXPECT_EQ(status(), "Zarpel is ready." + guidance);
     EXPECT_EQ(testing_support::snapshot(home->path() / wef),

@@ -1,7 +1,7 @@
 // The install transaction as an adversary meets it: a crash at every moment, folders swapped for
 // links while it runs, and entries far larger than any manifest.
 #include "engine/zarpel_setup.h"
-#include "platform/posix_file_manager.h"
+#include "platform/posix/posix_file_manager.h"
 #include "tests/support/engine_fixture.h"
 
 #include <csignal>

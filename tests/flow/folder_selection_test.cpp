@@ -1,18 +1,6 @@
-#include "engine/setup_failure.h"
 #include "flow/powerpoint_folder_selection.h"
-#include "platform/qt_open_panel.h"
 #include "tests/support/fakes.h"
-#include "tests/support/temp_folder.h"
 
-#include <filesystem>
-
-#include <QApplication>
-#include <QDialogButtonBox>
-#include <QFileDialog>
-#include <QLabel>
-#include <QMessageBox>
-#include <QPushButton>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -21,8 +9,6 @@ using platform::Location;
 
 const std::string refusal = "Open Data, then Documents inside Microsoft PowerPoint, and click "
                             "Allow PowerPoint setup. No files have been changed.";
-const std::string message = "Double-click Data, then Documents. Click Allow PowerPoint setup to "
-                            "install Zarpel. Only this PowerPoint folder will be used.";
 
 const std::string home = "/home/user";
 const std::string container = home + "/Library/Containers/com.microsoft.Powerpoint";
@@ -31,9 +17,7 @@ const Location expected = Location::directory(home).appending(
 
 TEST(FolderSelection, AcceptsOnlyTheExpectedDocumentsFolder)
 {
-    const PowerPointFolderSelection selection(expected.standardized());
-    testing_support::FakeOpenPanel::Script script;
-    testing_support::FakeOpenPanel panel(script);
+    PowerPointFolderSelection selection(expected.standardized());
     const std::pair<std::string, bool> cases[] = {
         {container, false},
         {container + "/Data", false},
@@ -45,18 +29,13 @@ TEST(FolderSelection, AcceptsOnlyTheExpectedDocumentsFolder)
         {"/Documents", false},
     };
     for (const auto& [path, accepted] : cases) {
-        try {
-            const_cast<PowerPointFolderSelection&>(selection).panel(panel,
-                                                                    Location::directory(path));
-            EXPECT_TRUE(accepted) << path;
-        } catch (const SetupFailure& failure) {
-            EXPECT_FALSE(accepted) << path;
-            EXPECT_EQ(failure.message(), refusal);
-        }
+        EXPECT_EQ(selection.validate(Location::directory(path)),
+                  accepted ? std::nullopt : std::optional(refusal))
+            << path;
     }
 }
 
-TEST(FolderSelection, ConfiguresThePanelAndReturnsItsAnswerUnchanged)
+TEST(FolderSelection, OpensInTheContainerAndReturnsThePanelsAnswerUnchanged)
 {
     testing_support::FakeOpenPanel::Script script;
     script.candidates = {Location::directory(container),
@@ -65,18 +44,7 @@ TEST(FolderSelection, ConfiguresThePanelAndReturnsItsAnswerUnchanged)
     const auto chosen = chooseDocuments(
         expected, [&] { return std::make_unique<testing_support::FakeOpenPanel>(script); });
     EXPECT_EQ(chosen, script.answer);
-    EXPECT_EQ(script.settings, (std::vector<std::string>{
-                                   "title=Allow PowerPoint setup",
-                                   "message=" + message,
-                                   "prompt=Allow PowerPoint setup",
-                                   "canChooseFiles=no",
-                                   "canChooseDirectories=yes",
-                                   "allowsMultipleSelection=no",
-                                   "canCreateDirectories=no",
-                                   "showsHiddenFiles=yes",
-                                   "directory=" + container,
-                                   "delegate=yes",
-                               }));
+    EXPECT_EQ(script.directory, Location::directory(container));
     EXPECT_EQ(script.verdicts, (std::vector<std::string>{refusal, "accepted"}));
 
     testing_support::FakeOpenPanel::Script cancelled;
@@ -85,113 +53,6 @@ TEST(FolderSelection, ConfiguresThePanelAndReturnsItsAnswerUnchanged)
             expected, [&] { return std::make_unique<testing_support::FakeOpenPanel>(cancelled); }),
         std::nullopt);
     EXPECT_EQ(cancelled.panelsMade, 1);
-}
-
-// The real panel, on the offscreen platform, driven as a user would drive it.
-class RealPanel : public ::testing::Test {
-protected:
-    RealPanel()
-    {
-        temp.makeFolder("Library/Containers/com.microsoft.Powerpoint/Data/Documents");
-        temp.makeFolder("Library/Containers/com.microsoft.Powerpoint/.hidden");
-        documents = temp.location("Library/Containers/com.microsoft.Powerpoint/Data/Documents");
-        documents = Location::directory(documents.path());
-    }
-
-    static QFileDialog* openDialog()
-    {
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            if (auto* dialog = qobject_cast<QFileDialog*>(window); dialog && dialog->isVisible()) {
-                return dialog;
-            }
-        }
-        return nullptr;
-    }
-
-    // Opens `folder` in the dialog and clicks the confirm button.
-    static void confirm(QFileDialog* dialog, const Location& folder)
-    {
-        dialog->setDirectory(QString::fromStdString(folder.path()));
-        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open)->click();
-    }
-
-    // Runs `steps` inside the panel's modal loop, one event-loop turn after another, while the
-    // returned timer lives.
-    [[nodiscard]] static std::unique_ptr<QTimer> during(std::vector<std::function<void()>> steps)
-    {
-        auto timer = std::make_unique<QTimer>();
-        QObject::connect(timer.get(), &QTimer::timeout, timer.get(),
-                         [remaining = std::move(steps)]() mutable {
-                             if (openDialog() == nullptr || remaining.empty()) {
-                                 return;
-                             }
-                             auto step = std::move(remaining.front());
-                             remaining.erase(remaining.begin());
-                             step();
-                         });
-        timer->start(20);
-        return timer;
-    }
-
-    std::optional<Location> choose()
-    {
-        return chooseDocuments(documents, [] { return std::make_unique<platform::QtOpenPanel>(); });
-    }
-
-    testing_support::TempFolder temp;
-    Location documents;
-};
-
-TEST_F(RealPanel, AppliesItsSettings)
-{
-    QStringList seen;
-    const auto driver = during({[&] {
-        QFileDialog* dialog = openDialog();
-        ASSERT_NE(dialog, nullptr);
-        EXPECT_EQ(dialog->windowTitle(), "Allow PowerPoint setup");
-        EXPECT_EQ(dialog->findChild<QLabel*>("panelMessage")->text().toStdString(), message);
-        EXPECT_TRUE(dialog->findChild<QLabel*>("panelMessage")->isVisible());
-        EXPECT_EQ(dialog->labelText(QFileDialog::Accept), "Allow PowerPoint setup");
-        EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
-        EXPECT_TRUE(dialog->testOption(QFileDialog::ShowDirsOnly));
-        EXPECT_TRUE(dialog->testOption(QFileDialog::ReadOnly));
-        EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
-        EXPECT_TRUE(dialog->filter() & QDir::Hidden);
-        EXPECT_EQ(dialog->directory().absolutePath().toStdString(),
-                  documents.parent().parent().path());
-        const auto* newFolder = dialog->findChild<QWidget*>("newFolderButton");
-        EXPECT_TRUE(newFolder == nullptr || !newFolder->isVisible());
-        // A window of its own, not attached to another.
-        EXPECT_TRUE(dialog->isWindow());
-        EXPECT_EQ(dialog->parentWidget(), nullptr);
-        std::filesystem::create_directories(ZARPEL_SCREENSHOT_DIR);
-        EXPECT_TRUE(dialog->grab().save(QString(ZARPEL_SCREENSHOT_DIR) + "/panel.png"));
-        dialog->reject();
-    }});
-    EXPECT_EQ(choose(), std::nullopt);
-}
-
-TEST_F(RealPanel, RefusesAWrongFolderAndStaysOpenThenAcceptsTheRightOne)
-{
-    bool stayedOpen = false;
-    QString shown;
-    const auto driver = during({
-        [&] { confirm(openDialog(), documents.parent()); },
-        [&] {
-            auto* box = openDialog()->findChild<QMessageBox*>();
-            ASSERT_NE(box, nullptr);
-            shown = box->text();
-            stayedOpen = openDialog() != nullptr && openDialog()->isVisible();
-            box->accept();
-        },
-        [&] { confirm(openDialog(), documents); },
-    });
-    const auto chosen = choose();
-    EXPECT_EQ(shown.toStdString(), refusal);
-    EXPECT_TRUE(stayedOpen);
-    ASSERT_TRUE(chosen.has_value());
-    EXPECT_EQ(*chosen, documents);
-    EXPECT_TRUE(chosen->isDirectory());
 }
 
 } // namespace

@@ -1,16 +1,21 @@
+// The "Set up Zarpel" run without a window: fake platform services where the real thing cannot
+// show the case (PowerPoint installed or running, the user's answer in the panel), the real file
+// manager over a temporary home folder.
+#include "flow/setup_flow.h"
+#include "platform/posix/posix_file_manager.h"
 #include "settings.h"
-#include "tests/support/app_harness.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/fakes.h"
 #include "tests/support/temp_folder.h"
 
 #include <cstdlib>
+#include <new>
 
 #include <gtest/gtest.h>
 
 namespace {
 
 using platform::Location;
-using testing_support::AppHarness;
 using testing_support::snapshot;
 
 const std::string support(settings::supportAddress);
@@ -31,8 +36,6 @@ const std::string guidance =
 const std::string ready = "Zarpel is ready." + guidance;
 const std::string readyPreserved =
     "Zarpel is ready. Your existing connections were preserved." + guidance;
-const std::string initial =
-    "You will sign in to your Zarpel account inside PowerPoint after setup.";
 
 std::string failed(const std::string& description)
 {
@@ -61,6 +64,26 @@ private:
     std::string previous_;
 };
 
+// The flow over stand-in services: a fake workspace, bundle, access grants and panel, and the
+// given file manager. The bundle points at the project's resources unless told otherwise.
+struct FlowHarness {
+    testing_support::FakeWorkspace workspace;
+    testing_support::FakeBundle bundle;
+    testing_support::RecordingAccessGrants access;
+    testing_support::FakeOpenPanel::Script panel;
+    SetupFlow flow;
+
+    explicit FlowHarness(platform::FileManager& files = platform::defaultFileManager())
+        : flow(platform::Services{workspace, bundle, files, access, [this] {
+                                      return std::make_unique<testing_support::FakeOpenPanel>(
+                                          panel);
+                                  }})
+    {
+        bundle.folder = Location::directory(ZARPEL_RESOURCES_DIR);
+        workspace.application = Location("/apps/powerpoint.desktop");
+    }
+};
+
 struct Case {
     const char* name;
     bool installed = true;
@@ -74,7 +97,7 @@ struct Case {
     bool resources = true;
     bool grants = true;
 
-    std::string status;
+    std::optional<std::string> status;
     int panels = 1;
     bool accessed = true;
     bool succeeded = false;
@@ -166,7 +189,7 @@ TEST(SetupFlow, Runs)
          .status = readyPreserved,
          .succeeded = true,
          .wef = {"a.xml", "b.xml"}},
-        {.name = "resource folder missing", .resources = false, .status = initial},
+        {.name = "resource folder missing", .resources = false, .status = std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -175,9 +198,12 @@ TEST(SetupFlow, Runs)
             home.temp.makeFolder(home.documents());
         }
         c.arrange(home);
-        AppHarness h(c.resources ? std::optional(AppHarness::projectResources()) : std::nullopt);
-        if (c.installed) {
-            h.workspace.application = Location("/apps/powerpoint.desktop");
+        FlowHarness h;
+        if (!c.resources) {
+            h.bundle.folder = std::nullopt;
+        }
+        if (!c.installed) {
+            h.workspace.application = std::nullopt;
         }
         h.workspace.runningCounts = c.runningCounts;
         h.access.grants = c.grants;
@@ -185,11 +211,9 @@ TEST(SetupFlow, Runs)
             h.panel.answer = Location((home.temp.path() / *c.answer).string(), true);
         }
 
-        h.installButton()->click();
+        const SetupOutcome outcome = h.flow.install();
 
-        EXPECT_EQ(h.status()->text().toStdString(), c.status);
-        EXPECT_EQ(h.installButton()->isHidden(), c.succeeded);
-        EXPECT_EQ(h.openButton()->isHidden(), !c.succeeded);
+        EXPECT_EQ(outcome, (SetupOutcome{c.status, c.succeeded}));
         EXPECT_EQ(h.panel.panelsMade, c.panels);
         std::vector<std::string> access;
         if (c.accessed) {
@@ -213,16 +237,62 @@ TEST(SetupFlow, ACancelledRunCanBeRepeatedAndAsksEverythingAgain)
 {
     ScopedHome home;
     home.temp.makeFolder(home.documents());
-    AppHarness h;
-    h.workspace.application = Location("/apps/powerpoint.desktop");
-    h.installButton()->click();
-    EXPECT_EQ(h.status()->text().toStdString(), cancelled);
+    FlowHarness h;
+    EXPECT_EQ(h.flow.install().status, cancelled);
     const auto firstRun = h.workspace.calls;
-    h.installButton()->click();
+    EXPECT_EQ(h.flow.install().status, cancelled);
     EXPECT_EQ(h.panel.panelsMade, 2);
     EXPECT_EQ(h.workspace.calls.size(), 2 * firstRun.size());
     EXPECT_EQ(firstRun, (std::vector<std::string>{"url com.microsoft.Powerpoint",
                                                   "running com.microsoft.Powerpoint"}));
+}
+
+// A file manager whose folders cannot be opened, for a failure that is neither the engine's
+// nor the file layer's.
+template <typename Failure> class FailingFileManager final : public platform::FileManager {
+public:
+    explicit FailingFileManager(Failure failure)
+        : failure_(std::move(failure))
+    {
+    }
+    Location homeDirectoryForCurrentUser() override { return real_.homeDirectoryForCurrentUser(); }
+    bool fileExists(const Location& location) override { return real_.fileExists(location); }
+    platform::Bytes contentsOfFile(const Location& file) override
+    {
+        return real_.contentsOfFile(file);
+    }
+    platform::FileAttributes attributesOfItem(const Location& item) override
+    {
+        return real_.attributesOfItem(item);
+    }
+    std::unique_ptr<platform::Folder> openRootFolder() override { throw failure_; }
+
+private:
+    Failure failure_;
+    platform::PosixFileManager real_;
+};
+
+TEST(SetupFlow, AFailureOfAnotherKindIsToldInASentenceOfOurs)
+{
+    ScopedHome home;
+    home.temp.makeFolder(home.documents());
+    const auto answer = Location::directory(home.documentsLocation().path());
+    const auto run = [&](platform::FileManager& files) {
+        FlowHarness h(files);
+        h.panel.answer = answer;
+        return h.flow.install();
+    };
+    FailingFileManager outOfMemory{std::bad_alloc()};
+    FailingFileManager library{std::runtime_error("basic_string::_M_create")};
+    FailingFileManager notAnException{42};
+    EXPECT_EQ(
+        run(outOfMemory),
+        (SetupOutcome{failed("Zarpel setup ran out of memory. Quit other programs and try again."),
+                      false}));
+    const SetupOutcome unexpected{
+        failed("Zarpel setup stopped because of an unexpected problem. Please try again."), false};
+    EXPECT_EQ(run(library), unexpected);
+    EXPECT_EQ(run(notAnException), unexpected);
 }
 
 } // namespace

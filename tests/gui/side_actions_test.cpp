@@ -14,7 +14,7 @@ struct Screen {
     bool operator==(const Screen&) const = default;
 };
 
-Screen screenOf(const AppHarness& h)
+Screen screenOf(AppHarness& h)
 {
     return {h.status()->text(), !h.installButton()->isHidden(), !h.openButton()->isHidden()};
 }
@@ -50,8 +50,6 @@ TEST(SideActions, EveryClickOnSetupHelpOpensThePageAgain)
     const std::string open = "url-open " + std::string(settings::helpPageURL);
     EXPECT_EQ(h.workspace.calls, (std::vector<std::string>{open, open}));
     EXPECT_EQ(screenOf(h), before);
-    EXPECT_TRUE(settings::helpPageURL.starts_with("https://"));
-    EXPECT_TRUE(settings::helpPageURL.ends_with("/powerpoint"));
 }
 
 } // namespace

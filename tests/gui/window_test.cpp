@@ -1,6 +1,7 @@
 #include "tests/support/app_harness.h"
 #include "tests/support/temp_folder.h"
 
+#include <cstdlib>
 #include <filesystem>
 
 #include <QApplication>
@@ -15,12 +16,12 @@ namespace {
 using testing_support::AppHarness;
 
 // The top-left corner of a widget relative to the content area.
-QPoint inContent(const AppHarness& h, const QWidget* widget)
+QPoint inContent(AppHarness& h, const QWidget* widget)
 {
     return widget->mapTo(h.window()->centralWidget(), QPoint(0, 0));
 }
 
-std::vector<QString> columnOrder(const AppHarness& h)
+std::vector<QString> columnOrder(AppHarness& h)
 {
     std::vector<QString> names;
     const QLayout* column = h.window()->centralWidget()->layout();
@@ -139,7 +140,7 @@ TEST(Window, ReturnPressesTheSetupButtonOnlyWhileItIsVisible)
     }
 }
 
-TEST(Window, HasOneMenuWhoseOnlyEntryQuits)
+TEST(Window, HasOneMenuWhoseOnlyEntryQuitsAlsoFromTheKeyboard)
 {
     AppHarness h;
     const auto menus = h.window()->menuBar()->actions();
@@ -148,13 +149,43 @@ TEST(Window, HasOneMenuWhoseOnlyEntryQuits)
     const auto entries = menus.front()->menu()->actions();
     ASSERT_EQ(entries.size(), 1);
     EXPECT_EQ(entries.front()->text(), "Quit Zarpel Setup");
-    const auto platformQuit = QKeySequence::keyBindings(QKeySequence::Quit);
-    EXPECT_EQ(entries.front()->shortcut(),
-              platformQuit.isEmpty() ? QKeySequence("Ctrl+Q") : platformQuit.front());
+    const QKeySequence shortcut = entries.front()->shortcut();
+    ASSERT_FALSE(shortcut.isEmpty()) << "the entry shows no shortcut";
 
-    QTimer::singleShot(0, entries.front(), &QAction::trigger);
+    h.window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(h.window()));
+    QTimer::singleShot(0, [&] { QTest::keySequence(h.window(), shortcut); });
     QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });
     EXPECT_EQ(QCoreApplication::exec(), 0);
+}
+
+// The window shows what a run answers: a failure's text with the buttons as they were, then
+// success with "Open PowerPoint" in place of "Set up Zarpel".
+TEST(Window, ShowsTheOutcomeOfARun)
+{
+    testing_support::TempFolder home;
+    const char* previous = std::getenv("HOME");
+    const std::string saved = previous != nullptr ? previous : "";
+    ::setenv("HOME", home.path().c_str(), 1);
+    const auto documents =
+        home.makeFolder("Library/Containers/com.microsoft.Powerpoint/Data/Documents");
+    AppHarness h;
+    h.workspace.application = platform::Location("/apps/powerpoint.desktop");
+    h.panel.answer = documents;
+    home.write("Library/Containers/com.microsoft.Powerpoint/Data/Documents/wef/zarpel.xml", "x");
+    h.installButton()->click();
+    EXPECT_TRUE(h.status()->text().startsWith("An existing file named zarpel.xml"));
+    EXPECT_TRUE(h.status()->text().contains("\nIf you need help: "));
+    EXPECT_FALSE(h.installButton()->isHidden());
+    EXPECT_TRUE(h.openButton()->isHidden());
+
+    std::filesystem::remove(
+        home.path() / "Library/Containers/com.microsoft.Powerpoint/Data/Documents/wef/zarpel.xml");
+    h.installButton()->click();
+    EXPECT_TRUE(h.status()->text().startsWith("Zarpel is ready."));
+    EXPECT_TRUE(h.installButton()->isHidden());
+    EXPECT_FALSE(h.openButton()->isHidden());
+    ::setenv("HOME", saved.c_str(), 1);
 }
 
 TEST(Window, ClosingTheWindowEndsTheEventLoopAndMinimisingDoesNot)

@@ -1,5 +1,5 @@
-#include "platform/file_error.h"
-#include "platform/posix_file_manager.h"
+#include "platform/posix/file_error.h"
+#include "platform/posix/posix_file_manager.h"
 #include "tests/support/temp_folder.h"
 
 #include <algorithm>

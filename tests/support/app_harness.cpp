@@ -1,5 +1,7 @@
 #include "tests/support/app_harness.h"
 
+#include "platform/posix/posix_file_manager.h"
+
 namespace testing_support {
 
 AppHarness::AppHarness(std::optional<platform::Location> resources)

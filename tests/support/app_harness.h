@@ -1,7 +1,6 @@
 #pragma once
 
-#include "flow/setup_app.h"
-#include "platform/posix_file_manager.h"
+#include "app/setup_app.h"
 #include "tests/support/fakes.h"
 
 #include <memory>
@@ -24,11 +23,11 @@ struct AppHarness {
     explicit AppHarness(std::optional<platform::Location> resources = projectResources());
     static platform::Location projectResources();
 
-    QMainWindow* window() const { return app.mainWindow(); }
-    template <typename T> T* find(const char* name) const { return window()->findChild<T*>(name); }
-    QLabel* status() const { return find<QLabel>("status"); }
-    QPushButton* installButton() const { return find<QPushButton>("installButton"); }
-    QPushButton* openButton() const { return find<QPushButton>("openButton"); }
+    QMainWindow* window() { return &app; }
+    template <typename T> T* find(const char* name) { return app.findChild<T*>(name); }
+    QLabel* status() { return find<QLabel>("status"); }
+    QPushButton* installButton() { return find<QPushButton>("installButton"); }
+    QPushButton* openButton() { return find<QPushButton>("openButton"); }
 };
 
 } // namespace testing_support

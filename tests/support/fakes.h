@@ -68,16 +68,16 @@ public:
     }
 };
 
-// A panel that records its settings in order and answers with a chosen location (or cancels).
-// Before answering it offers each of `candidates` to the delegate, as a user confirming them
-// in turn would, and records the verdicts.
+// A panel that answers with a chosen location (or cancels). Before answering it offers each of
+// `candidates` to the delegate, as a user confirming them in turn would, and records the
+// verdicts.
 class FakeOpenPanel final : public platform::OpenPanel {
 public:
     struct Script {
         std::vector<platform::Location> candidates;
         std::optional<platform::Location> answer;
-        std::vector<std::string> settings;
         std::vector<std::string> verdicts;
+        std::optional<platform::Location> directory;
         int panelsMade = 0;
     };
 
@@ -87,42 +87,27 @@ public:
         ++script_.panelsMade;
     }
 
-    void setTitle(const std::string& v) override { record("title", v); }
-    void setMessage(const std::string& v) override { record("message", v); }
-    void setPrompt(const std::string& v) override { record("prompt", v); }
-    void setCanChooseFiles(bool v) override { record("canChooseFiles", v); }
-    void setCanChooseDirectories(bool v) override { record("canChooseDirectories", v); }
-    void setAllowsMultipleSelection(bool v) override { record("allowsMultipleSelection", v); }
-    void setCanCreateDirectories(bool v) override { record("canCreateDirectories", v); }
-    void setShowsHiddenFiles(bool v) override { record("showsHiddenFiles", v); }
-    void setDirectoryURL(const platform::Location& v) override { record("directory", v.path()); }
-    void setDelegate(platform::OpenPanelDelegate* v) override
-    {
-        delegate_ = v;
-        record("delegate", v != nullptr);
-    }
+    void setTitle(const std::string&) override {}
+    void setMessage(const std::string&) override {}
+    void setPrompt(const std::string&) override {}
+    void setCanChooseFiles(bool) override {}
+    void setCanChooseDirectories(bool) override {}
+    void setAllowsMultipleSelection(bool) override {}
+    void setCanCreateDirectories(bool) override {}
+    void setShowsHiddenFiles(bool) override {}
+    void setDirectoryURL(const platform::Location& folder) override { script_.directory = folder; }
+    void setDelegate(platform::OpenPanelDelegate* delegate) override { delegate_ = delegate; }
 
     int runModal() override
     {
         for (const auto& candidate : script_.candidates) {
-            try {
-                delegate_->panel(*this, candidate);
-                script_.verdicts.push_back("accepted");
-            } catch (const std::exception& refusal) {
-                script_.verdicts.push_back(refusal.what());
-            }
+            script_.verdicts.push_back(delegate_->validate(candidate).value_or("accepted"));
         }
         return script_.answer ? responseOK : 0;
     }
     std::optional<platform::Location> URL() const override { return script_.answer; }
 
 private:
-    void record(const char* name, const std::string& value)
-    {
-        script_.settings.push_back(std::string(name) + "=" + value);
-    }
-    void record(const char* name, bool value) { record(name, std::string(value ? "yes" : "no")); }
-
     Script& script_;
     platform::OpenPanelDelegate* delegate_ = nullptr;
 };

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/file_error.h"
-#include "platform/posix_file_manager.h"
+#include "platform/posix/file_error.h"
+#include "platform/posix/posix_file_manager.h"
 
 #include <optional>
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/folder.h"
-#include "platform/posix_io.h"
+#include "platform/posix/posix_io.h"
 
 #include <functional>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "platform/linux_workspace.h"
+#include "platform/linux/linux_workspace.h"
 
 #include <climits>
 #include <cstdlib>
@@ -22,7 +22,7 @@ using DesktopEntry = std::unique_ptr<GDesktopAppInfo, ObjectUnref>;
 struct GFree {
     void operator()(gpointer memory) const { g_free(memory); }
 };
-using GString = std::unique_ptr<gchar, GFree>;
+using OwnedText = std::unique_ptr<gchar, GFree>;
 
 DesktopEntry desktopEntry(std::string_view bundleIdentifier)
 {
@@ -53,7 +53,7 @@ std::string firstWordOfExec(GDesktopAppInfo* entry)
 // name is looked up through PATH. Empty when it cannot be found.
 std::string programOf(GDesktopAppInfo* entry)
 {
-    GString tryExec(g_desktop_app_info_get_string(entry, "TryExec"));
+    OwnedText tryExec(g_desktop_app_info_get_string(entry, "TryExec"));
     const std::string word = tryExec ? std::string(tryExec.get()) : firstWordOfExec(entry);
     const char* program = word.c_str();
     if (word.empty()) {
@@ -62,7 +62,7 @@ std::string programOf(GDesktopAppInfo* entry)
     if (std::string_view(program).find('/') != std::string_view::npos) {
         return canonical(program);
     }
-    GString found(g_find_program_in_path(program));
+    OwnedText found(g_find_program_in_path(program));
     return found ? canonical(found.get()) : std::string();
 }
 

@@ -1,4 +1,4 @@
-#include "platform/posix_folder.h"
+#include "platform/posix/posix_folder.h"
 
 #include <cerrno>
 #include <cstdio>

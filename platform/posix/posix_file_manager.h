@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/file_manager.h"
-#include "platform/posix_folder.h"
+#include "platform/posix/posix_folder.h"
 
 #include <memory>
 
@@ -22,5 +22,8 @@ public:
 private:
     std::shared_ptr<const PosixOptions> options_;
 };
+
+// The process-wide real file manager.
+FileManager& defaultFileManager();
 
 } // namespace platform

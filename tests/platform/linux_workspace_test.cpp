@@ -1,8 +1,9 @@
 // The Linux workspace and the main bundle against real things: desktop entries in a temporary
 // XDG data folder, real processes started from copies of small programs, and copies of this
 // program placed where the build tree and an installation put the executable.
-#include "platform/bundle.h"
-#include "platform/linux_workspace.h"
+#include "platform/linux/linux_workspace.h"
+#include "platform/linux/main_bundle.h"
+#include "platform/posix/posix_file_manager.h"
 #include "tests/support/temp_folder.h"
 
 #include <chrono>
@@ -164,7 +165,7 @@ void writeEntry(const std::string& id, const std::string& lines)
 int main(int argc, char** argv)
 {
     if (argc == 2 && std::string_view(argv[1]) == "--print-resource-folder") {
-        const auto folder = platform::MainBundle().resourceURL();
+        const auto folder = platform::MainBundle(platform::defaultFileManager()).resourceURL();
         std::printf("%s\n", folder ? folder->path().c_str() : "none");
         return 0;
     }

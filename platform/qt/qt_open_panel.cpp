@@ -1,4 +1,4 @@
-#include "platform/qt_open_panel.h"
+#include "platform/qt/qt_open_panel.h"
 
 #include <vector>
 
@@ -14,8 +14,7 @@ namespace platform {
 // Asks the delegate before accepting; a refusal keeps the dialog open.
 class ValidatingFileDialog final : public QFileDialog {
 public:
-    explicit ValidatingFileDialog(OpenPanel& panel)
-        : panel_(panel)
+    ValidatingFileDialog()
     {
         setOption(QFileDialog::DontUseNativeDialog);
         insertMessageLabel();
@@ -35,10 +34,10 @@ public:
             return;
         }
         if (delegate_ != nullptr) {
-            try {
-                delegate_->panel(panel_, Location(files.first().toStdString(), isFolderMode()));
-            } catch (const std::exception& refusal) {
-                showRefusal(QString::fromUtf8(refusal.what()));
+            const auto refusal =
+                delegate_->validate(Location(files.first().toStdString(), isFolderMode()));
+            if (refusal) {
+                showRefusal(QString::fromStdString(*refusal));
                 return;
             }
         }
@@ -88,13 +87,12 @@ private:
         }
     }
 
-    OpenPanel& panel_;
     OpenPanelDelegate* delegate_ = nullptr;
     QLabel* message_ = nullptr;
 };
 
 QtOpenPanel::QtOpenPanel()
-    : dialog_(std::make_unique<ValidatingFileDialog>(*this))
+    : dialog_(std::make_unique<ValidatingFileDialog>())
 {
     applySelectionMode();
 }

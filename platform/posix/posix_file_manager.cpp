@@ -1,7 +1,7 @@
-#include "platform/posix_file_manager.h"
+#include "platform/posix/posix_file_manager.h"
 
-#include "platform/file_error.h"
-#include "platform/posix_io.h"
+#include "platform/posix/file_error.h"
+#include "platform/posix/posix_io.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <exception>
+#include <string>
+
+// The user-facing description of a failure: the engine's own and the file layer's sentences as
+// they are, anything else (out of memory, a library's error) as a plain sentence of ours, never
+// a type name or a library's text. The one place where a failure becomes words in the window.
+std::string failureText(const std::exception_ptr& failure);

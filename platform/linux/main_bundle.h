@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/bundle.h"
+#include "platform/file_manager.h"
+
+namespace platform {
+
+// The resources beside the running executable: "resources" next to it (the build tree), or
+// "../share/zarpel-setup/resources" (after installation).
+class MainBundle final : public Bundle {
+public:
+    explicit MainBundle(FileManager& files)
+        : files_(files)
+    {
+    }
+
+    std::optional<Location> resourceURL() override;
+
+private:
+    FileManager& files_;
+};
+
+} // namespace platform
