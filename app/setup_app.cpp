@@ -1,8 +1,10 @@
 #include "app/setup_app.h"
 
+#include "platform/file_error.h"
+
 #include <QAction>
 #include <QApplication>
-#include <QImageReader>
+#include <QImage>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMainWindow>
@@ -47,12 +49,12 @@ QLabel* wrappingLabel(const char* text, const QFont& font)
     return label;
 }
 
-// The picture, drawn from the high-density file so that it stays sharp at any scale; none when
-// the file is missing or does not decode.
-QLabel* picture(const platform::Location& file, qreal devicePixelRatio)
+// The picture, drawn from the high-density image so that it stays sharp at any scale; none when
+// the bytes do not decode.
+QLabel* picture(const platform::Bytes& png, qreal devicePixelRatio)
 {
-    QImageReader reader(QString::fromStdString(file.path()));
-    QImage image = reader.read();
+    QImage image = QImage::fromData(reinterpret_cast<const uchar*>(png.data()),
+                                    static_cast<int>(png.size()), "PNG");
     if (image.isNull()) {
         return nullptr;
     }
@@ -155,10 +157,19 @@ QVBoxLayout* SetupApp::createColumn()
     return column;
 }
 
+// The picture is read through the file manager like every other file; a missing or unreadable
+// one leaves the column without it.
 QLabel* SetupApp::createPicture()
 {
     const auto file = services_.mainBundle.urlForResource("exchange", "png", services_.fileManager);
-    return file ? picture(*file, devicePixelRatioF()) : nullptr;
+    if (!file) {
+        return nullptr;
+    }
+    try {
+        return picture(services_.fileManager.contentsOfFile(*file), devicePixelRatioF());
+    } catch (const platform::FileError&) {
+        return nullptr;
+    }
 }
 
 QPushButton* SetupApp::createInstallButton()

@@ -2,7 +2,7 @@
 #include "engine/redirection.h"
 #include "engine/setup_failure.h"
 #include "engine/zarpel_setup.h"
-#include "platform/posix/file_error.h"
+#include "platform/file_error.h"
 #include "settings.h"
 
 #include <algorithm>

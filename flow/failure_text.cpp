@@ -1,7 +1,7 @@
 #include "flow/failure_text.h"
 
 #include "engine/setup_failure.h"
-#include "platform/posix/file_error.h"
+#include "platform/file_error.h"
 
 #include <new>
 

@@ -1,4 +1,4 @@
-#include "platform/posix/file_error.h"
+#include "platform/file_error.h"
 
 #include "platform/location.h"
 

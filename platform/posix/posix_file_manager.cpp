@@ -1,6 +1,6 @@
 #include "platform/posix/posix_file_manager.h"
 
-#include "platform/posix/file_error.h"
+#include "platform/file_error.h"
 #include "platform/posix/posix_io.h"
 
 #include <cerrno>

@@ -2,7 +2,7 @@
 
 #include "platform/bytes.h"
 #include "platform/folder.h"
-#include "platform/posix/file_error.h"
+#include "platform/file_error.h"
 
 #include <sys/stat.h>
 #include <sys/types.h>

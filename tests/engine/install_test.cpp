@@ -1,6 +1,6 @@
 #include "engine/setup_failure.h"
 #include "engine/zarpel_setup.h"
-#include "platform/posix/file_error.h"
+#include "platform/file_error.h"
 #include "settings.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/faulty_file_manager.h"

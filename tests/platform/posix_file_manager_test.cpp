@@ -1,4 +1,4 @@
-#include "platform/posix/file_error.h"
+#include "platform/file_error.h"
 #include "platform/posix/posix_file_manager.h"
 #include "tests/support/temp_folder.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/posix/file_error.h"
+#include "platform/file_error.h"
 #include "platform/posix/posix_file_manager.h"
 
 #include <optional>

@@ -10,7 +10,8 @@ class Location;
 
 // A failure of the file layer. what() is a sentence a person can act on: it names the item and
 // says in plain words what went wrong. code() keeps the system's reason for callers and tests;
-// it never appears in the text.
+// it never appears in the text. The wording of the system's reasons is the POSIX layer's
+// (platform/posix/file_error.cpp).
 class FileError : public std::runtime_error {
 public:
     enum class Operation { read, list, write, createFolder, remove };
