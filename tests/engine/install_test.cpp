@@ -352,4 +352,26 @@ TEST(Install, ARollbackRemovesEveryFileEvenWhenARemovalFails)
               (Snapshot{{"zarpel.xml", "file:" + zarpelManifest()}}));
 }
 
+// Running out of memory while the second file is published: the first is removed all the same,
+// and the failure goes on to the caller as it is.
+TEST(Install, AFailureOfAnotherKindStillRollsBack)
+{
+    EngineFolders folders;
+    testing_support::FaultyFileManager probe;
+    ASSERT_EQ(runInstall(folders, {false, false}, probe).outcome, Outcome(SetupResult{2, 0}));
+    const int secondPublish =
+        operationNumber(probe, "publish " + folders.destination.path() + "/zarpel_presenter.xml");
+    ASSERT_GT(secondPublish, 0);
+    std::filesystem::remove_all(folders.destinationPath());
+
+    testing_support::FaultyFileManager files;
+    files.outOfMemory = true;
+    files.failAt(secondPublish, testing_support::FaultyFileManager::Mode::once);
+    EXPECT_THROW(ZarpelSetup::install(
+                     folders.resources, folders.destination, [] { return false; }, files),
+                 std::bad_alloc);
+    EXPECT_EQ(files.calls.back(), "remove " + folders.destination.path() + "/zarpel.xml");
+    EXPECT_EQ(snapshot(folders.destinationPath()), Snapshot{});
+}
+
 } // namespace

@@ -45,6 +45,11 @@ struct CrashCase {
     bool destinationExists;
 };
 
+void PrintTo(const CrashCase& crash, std::ostream* out)
+{
+    *out << crash.name;
+}
+
 class CrashSweep : public ::testing::TestWithParam<CrashCase> {};
 
 // Kills an install at each change it makes to the disk in turn, then runs a second install in

@@ -1,6 +1,7 @@
 #include "tests/support/faulty_file_manager.h"
 
 #include <algorithm>
+#include <new>
 
 namespace testing_support {
 
@@ -100,6 +101,9 @@ void FaultyFileManager::enter(const char* operation, const platform::Location& i
     if (fail) {
         faults_.push_back({"Injected fault " + std::to_string(count_) + " in " + operation + ".",
                            operation, item, changed_});
+        if (outOfMemory) {
+            throw std::bad_alloc();
+        }
         throw platform::FileError(faults_.back().message,
                                   std::make_error_code(std::errc::io_error));
     }

@@ -25,6 +25,9 @@ public:
     }
     // Fails operation number `at` as well, once.
     void alsoFailAt(int at) { also_.push_back(at); }
+    // The faults are std::bad_alloc instead of FileError: a failure of neither the engine nor
+    // the file layer.
+    bool outOfMemory = false;
     // Returns altered bytes when reading back this file.
     std::optional<platform::Location> corruptReadsOf;
 
