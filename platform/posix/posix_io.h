@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/bytes.h"
-#include "platform/folder.h"
 #include "platform/file_error.h"
+#include "platform/folder.h"
 
 #include <sys/stat.h>
 #include <sys/types.h>
