@@ -81,29 +81,36 @@ std::vector<std::string> componentsOf(const Location& location)
     return names;
 }
 
-// Opens the destination from the root one component at a time, following no link, and holds
-// it open from then on. A symbolic link anywhere on the way is a redirection. A folder that
-// cannot be opened ends the chain: it and the rest are created later, which reports why when it
-// fails. Only the destination itself, when it exists but cannot be opened, fails here.
+Location pathOf(const std::vector<std::string>& names, std::size_t count)
+{
+    std::string path;
+    for (std::size_t i = 0; i < count; ++i) {
+        path += '/';
+        path += names[i];
+    }
+    return Location::directory(path.empty() ? "/" : path);
+}
+
+// Opens the destination, following no link on the way, and holds it open from then on. A
+// symbolic link anywhere on the way is a redirection. A destination that does not exist yet is
+// left to be created: its folders are tried upward until one opens, and those below it are
+// created later, each in its parent. Any other failure to open is the destination's failure.
 Destination openDestination(const Location& location, FileManager& files)
 {
     const std::vector<std::string> names = componentsOf(location);
-    Destination destination{files.openRootFolder(), {}};
-    for (std::size_t i = 0; i < names.size(); ++i) {
+    for (std::size_t count = names.size();; --count) {
         try {
-            destination.folder = destination.folder->openFolder(names[i]);
+            return {files.openFolder(pathOf(names, count)),
+                    {names.begin() + static_cast<std::ptrdiff_t>(count), names.end()}};
         } catch (const FileError& error) {
             if (error.isSymbolicLink()) {
                 detail::failRedirected();
             }
-            if (i + 1 == names.size() && !error.isMissing()) {
+            if (!error.isMissing() || count == 0) {
                 throw;
             }
-            destination.missing.assign(names.begin() + static_cast<std::ptrdiff_t>(i), names.end());
-            break;
         }
     }
-    return destination;
 }
 
 CopiesMap surveyDestination(Folder* destination)

@@ -46,10 +46,11 @@ void checkPath(const platform::Location& location,
 //
 // The calling sequence and its guarantees:
 //  1. powerPointRunning() is asked; true fails.
-//  2. The destination is opened from the root one folder at a time, following no link, and
-//     held open for the rest of the call: every later read, write and removal happens in that
-//     very folder, even if a path leading to it is replaced meanwhile. A symbolic link on the way
-//     is refused as a redirection (checkPath's failure).
+//  2. The destination is opened following no link in any component, and held open for the rest
+//     of the call: every later read, write and removal happens in that very folder, even if a
+//     path leading to it is replaced meanwhile. A symbolic link on the way is refused as a
+//     redirection (checkPath's failure). When it does not exist yet, the nearest of its folders
+//     that does is opened the same way, and the missing ones are created in it later.
 //  3. The destination's entries whose extension is "xml" in any letter case are read, up to
 //     1 MiB each, and grouped by identifier; a symbolic link among them is a redirection, any
 //     other unreadable or larger entry is ignored.

@@ -19,8 +19,8 @@ struct FileAttributes {
 // tests, wrappers that fail chosen operations.
 //
 // Operations by location resolve the whole path at each call. Work inside a folder that must
-// not be redirected while it runs goes through a Folder opened from the root, one component at
-// a time (openRootFolder, Folder::openFolder).
+// not be redirected while it runs goes through a Folder (openFolder), which stays the folder
+// that was opened.
 class FileManager {
 public:
     virtual ~FileManager() = default;
@@ -35,8 +35,9 @@ public:
     virtual Bytes contentsOfFile(const Location& file) = 0;
     // The attributes of the item itself: a final symbolic link is not followed.
     virtual FileAttributes attributesOfItem(const Location& item) = 0;
-    // The root folder "/", opened.
-    virtual std::unique_ptr<Folder> openRootFolder() = 0;
+    // Opens the folder at an absolute location, standardized first, following no symbolic link
+    // in any of its components: a link anywhere on the way fails with isSymbolicLink().
+    virtual std::unique_ptr<Folder> openFolder(const Location& folder) = 0;
 };
 
 } // namespace platform

@@ -8,7 +8,12 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#ifdef __linux__
+#include <linux/openat2.h>
+#endif
 
 namespace platform {
 using posix::Descriptor;
@@ -104,14 +109,61 @@ FileAttributes PosixFileManager::attributesOfItem(const Location& item)
     return {FileType::other};
 }
 
-std::unique_ptr<Folder> PosixFileManager::openRootFolder()
+namespace {
+
+constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+
+// Opens the folder with one call that follows no link in any component, where the system has
+// one: a link anywhere fails with ELOOP. Answers -1 with ENOSYS where there is none.
+int openWithoutAnyLink(const std::string& path)
 {
-    const Location root("/", true);
-    Descriptor fd(posix::openRetrying("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!fd.valid()) {
-        fail(FileError::Operation::list, root, errno);
+#if defined(O_NOFOLLOW_ANY)
+    return posix::openRetrying(path.c_str(), folderFlags | O_NOFOLLOW_ANY);
+#elif defined(__linux__) && defined(SYS_openat2)
+    open_how how{};
+    how.flags = folderFlags;
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    long fd;
+    do {
+        fd = ::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof(how));
+    } while (fd < 0 && errno == EINTR);
+    return static_cast<int>(fd);
+#else
+    (void)path;
+    errno = ENOSYS;
+    return -1;
+#endif
+}
+
+} // namespace
+
+std::unique_ptr<Folder> PosixFileManager::openFolder(const Location& location)
+{
+    const Location folder = Location::directory(location.standardized().path());
+    if (!options_->openComponentByComponent) {
+        Descriptor fd(openWithoutAnyLink(folder.path()));
+        if (fd.valid()) {
+            return std::make_unique<PosixFolder>(std::move(fd), folder, options_);
+        }
+        if (errno != ENOSYS) {
+            fail(FileError::Operation::list, folder, errno);
+        }
     }
-    return std::make_unique<PosixFolder>(std::move(fd), root, options_);
+    Descriptor root(posix::openRetrying("/", folderFlags));
+    if (!root.valid()) {
+        fail(FileError::Operation::list, Location::directory("/"), errno);
+    }
+    std::unique_ptr<Folder> opened =
+        std::make_unique<PosixFolder>(std::move(root), Location::directory("/"), options_);
+    std::string_view rest = folder.path();
+    while (!rest.empty()) {
+        const auto slash = rest.find('/');
+        if (slash != 0) {
+            opened = opened->openFolder(rest.substr(0, slash));
+        }
+        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    }
+    return opened;
 }
 
 FileManager& defaultFileManager()

@@ -8,7 +8,7 @@
 namespace platform {
 
 // The file manager over POSIX calls (open, openat, read, fstatat, mkdirat, linkat, renameat,
-// unlinkat, fsync).
+// unlinkat, fsync), and the system's call that opens a path with no link in it.
 class PosixFileManager final : public FileManager {
 public:
     explicit PosixFileManager(PosixOptions options = {});
@@ -17,7 +17,7 @@ public:
     bool fileExists(const Location& location) override;
     Bytes contentsOfFile(const Location& file) override;
     FileAttributes attributesOfItem(const Location& item) override;
-    std::unique_ptr<Folder> openRootFolder() override;
+    std::unique_ptr<Folder> openFolder(const Location& folder) override;
 
 private:
     std::shared_ptr<const PosixOptions> options_;

@@ -25,6 +25,10 @@ struct PosixOptions {
 #else
     Publication publication = Publication::hiddenTemporary;
 #endif
+    // Opens a folder by path one component at a time from the root, as where the system cannot
+    // refuse links in every component of a path in one call (openat2 with RESOLVE_NO_SYMLINKS
+    // on Linux, O_NOFOLLOW_ANY on macOS); also used when that call is missing at run time.
+    bool openComponentByComponent = false;
     // Called just before each system call that changes the disk. Tests end the process there,
     // to stand for a crash or a power loss at that moment.
     std::function<void()> beforeChange;

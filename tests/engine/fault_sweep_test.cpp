@@ -47,16 +47,11 @@ bool mayRemain(const std::string& name, const std::string& kind, bool removalFai
     return false;
 }
 
-// Faults that the engine drops by design: an unreadable entry of the destination is ignored, and
-// a folder above the destination that cannot be opened is left to the folder creation, which
-// opens it again.
+// Faults that the engine drops by design: an unreadable entry of the destination is ignored.
 bool discarded(const FaultyFileManager::Fault& fault, const platform::Location& destination)
 {
-    const bool surveyRead = fault.operation == "read" && !fault.afterChange &&
-                            fault.item.parent().path() == destination.path();
-    const bool ancestorOpened = fault.operation == "open-folder" && !fault.item.isRoot() &&
-                                fault.item.path() != destination.path();
-    return surveyRead || ancestorOpened;
+    return fault.operation == "read" && !fault.afterChange &&
+           fault.item.parent().path() == destination.path();
 }
 
 TEST_P(FaultSweep, EveryFailureKeepsTheTransactionsPromise)

@@ -289,7 +289,8 @@ TEST(Install, WritesInTableOrderAndVerifiesEachFileBeforeTheNext)
     const std::string wef = folders.destination.path();
     std::vector<std::string> changes;
     for (const auto& call : files.calls) {
-        if (call.find(wef) != std::string::npos && !call.starts_with("exists")) {
+        if (call.find(wef) != std::string::npos && !call.starts_with("exists") &&
+            !call.starts_with("open-folder")) {
             changes.push_back(call);
         }
     }
@@ -362,7 +363,7 @@ TEST(Install, AFailureOfAnotherKindStillRollsBack)
     const int secondPublish =
         operationNumber(probe, "publish " + folders.destination.path() + "/zarpel_presenter.xml");
     ASSERT_GT(secondPublish, 0);
-    std::filesystem::remove_all(folders.destinationPath());
+    std::filesystem::remove_all(folders.temp.path() / "Documents");
 
     testing_support::FaultyFileManager files;
     files.outOfMemory = true;

@@ -66,11 +66,12 @@ TEST_P(CrashSweep, ASecondRunAfterACrashAtAnyMomentCompletes)
         }
         const int ended = inChild([&] {
             int changes = 0;
-            platform::PosixFileManager files(PosixOptions{crash.publication, [&] {
-                                                              if (++changes == at) {
-                                                                  ::raise(SIGKILL);
-                                                              }
-                                                          }});
+            platform::PosixFileManager files(
+                PosixOptions{.publication = crash.publication, .beforeChange = [&] {
+                                 if (++changes == at) {
+                                     ::raise(SIGKILL);
+                                 }
+                             }});
             ZarpelSetup::install(folders.resources, folders.destination, notRunning, files);
             return 0;
         });
@@ -158,15 +159,14 @@ TEST(Install, ARollbackAfterASwapRemovesOnlyThisCallsFile)
     folders.temp.makeFolder("Documents/wef");
     folders.temp.write("elsewhere/zarpel.xml", "another party's");
     int changes = 0;
-    platform::PosixFileManager files(
-        PosixOptions{{}, [&] {
-                         // 1: create the first file, 2: write, 3: flush it
-                         if (++changes == 3) {
-                             fs::rename(root / "Documents/wef", root / "moved");
-                             fs::create_symlink(root / "elsewhere", root / "Documents/wef");
-                             folders.temp.write("moved/zarpel_presenter.xml", "theirs");
-                         }
-                     }});
+    platform::PosixFileManager files(PosixOptions{.beforeChange = [&] {
+        // 1: create the first file, 2: write, 3: flush it
+        if (++changes == 3) {
+            fs::rename(root / "Documents/wef", root / "moved");
+            fs::create_symlink(root / "elsewhere", root / "Documents/wef");
+            folders.temp.write("moved/zarpel_presenter.xml", "theirs");
+        }
+    }});
     EXPECT_THROW(ZarpelSetup::install(folders.resources, folders.destination, notRunning, files),
                  platform::FileError);
     EXPECT_EQ(snapshot(root / "elsewhere"), (Snapshot{{"zarpel.xml", "file:another party's"}}));

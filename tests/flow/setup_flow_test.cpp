@@ -265,7 +265,7 @@ public:
     {
         return real_.attributesOfItem(item);
     }
-    std::unique_ptr<platform::Folder> openRootFolder() override { throw failure_; }
+    std::unique_ptr<platform::Folder> openFolder(const Location&) override { throw failure_; }
 
 private:
     Failure failure_;

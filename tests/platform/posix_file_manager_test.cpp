@@ -64,25 +64,15 @@ private:
     std::array<std::byte, 4> chunk_{};
 };
 
-// Opens a folder the way the engine does: from the root, one component at a time.
 std::unique_ptr<Folder> open(platform::FileManager& files, const Location& location)
 {
-    std::unique_ptr<Folder> folder = files.openRootFolder();
-    std::string_view rest = location.path();
-    while (!rest.empty()) {
-        const auto slash = rest.find('/');
-        if (slash != 0) {
-            folder = folder->openFolder(rest.substr(0, slash));
-        }
-        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
-    }
-    return folder;
+    return files.openFolder(location);
 }
 
 class PosixFolderTest : public ::testing::TestWithParam<PosixOptions::Publication> {
 protected:
     PosixFolderTest()
-        : files(PosixOptions{GetParam(), {}})
+        : files(PosixOptions{.publication = GetParam()})
     {
     }
     TempFolder temp;
@@ -153,6 +143,42 @@ INSTANTIATE_TEST_SUITE_P(Publication, PosixFolderTest,
                              return info.param == PosixOptions::Publication::unnamedFile
                                         ? "UnnamedFile"
                                         : "HiddenTemporary";
+                         });
+
+class OpeningByPath : public ::testing::TestWithParam<bool> {};
+
+// Both ways of opening a folder by path, the system's single call and the walk from the root.
+TEST_P(OpeningByPath, OpensAFolderOnlyWhenNoComponentIsALink)
+{
+    TempFolder temp;
+    platform::PosixFileManager files(PosixOptions{.openComponentByComponent = GetParam()});
+    temp.write("real/wef/zarpel.xml", "x");
+    temp.makeLink("linked", temp.path() / "real");
+    temp.makeLink("real/wef-link", temp.path() / "real/wef");
+    temp.write("plain", "x");
+
+    EXPECT_TRUE(files.openFolder(temp.location("real/./wef/../wef"))->entryExists("zarpel.xml"));
+    EXPECT_TRUE(failsAsSymbolicLink([&] { files.openFolder(temp.location("linked/wef")); }));
+    EXPECT_TRUE(failsAsSymbolicLink([&] { files.openFolder(temp.location("linked")); }));
+    EXPECT_TRUE(failsAsSymbolicLink([&] { files.openFolder(temp.location("real/wef-link")); }));
+    EXPECT_TRUE(failsAsSymbolicLink([&] { files.openFolder(temp.location("linked/missing")); }));
+    const auto missing = [&](const char* path) {
+        try {
+            files.openFolder(temp.location(path));
+        } catch (const FileError& error) {
+            return error.isMissing();
+        }
+        return false;
+    };
+    EXPECT_TRUE(missing("real/missing"));
+    EXPECT_TRUE(missing("missing/wef"));
+    EXPECT_THROW(files.openFolder(temp.location("plain")), FileError);
+    EXPECT_THROW(files.openFolder(temp.location("plain/wef")), FileError);
+}
+
+INSTANTIATE_TEST_SUITE_P(Resolution, OpeningByPath, ::testing::Values(false, true),
+                         [](const auto& info) {
+                             return info.param ? "ComponentByComponent" : "InOneCall";
                          });
 
 class PosixFileManagerTest : public ::testing::Test {

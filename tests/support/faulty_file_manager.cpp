@@ -131,10 +131,10 @@ platform::FileAttributes FaultyFileManager::attributesOfItem(const platform::Loc
     return real_.attributesOfItem(item);
 }
 
-std::unique_ptr<platform::Folder> FaultyFileManager::openRootFolder()
+std::unique_ptr<platform::Folder> FaultyFileManager::openFolder(const platform::Location& folder)
 {
-    enter("open-folder", platform::Location("/", true));
-    return std::make_unique<FaultyFolder>(real_.openRootFolder(), *this);
+    enter("open-folder", folder);
+    return std::make_unique<FaultyFolder>(real_.openFolder(folder), *this);
 }
 
 } // namespace testing_support

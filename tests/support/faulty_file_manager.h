@@ -51,7 +51,7 @@ public:
     bool fileExists(const platform::Location& location) override;
     platform::Bytes contentsOfFile(const platform::Location& file) override;
     platform::FileAttributes attributesOfItem(const platform::Location& item) override;
-    std::unique_ptr<platform::Folder> openRootFolder() override;
+    std::unique_ptr<platform::Folder> openFolder(const platform::Location& folder) override;
 
 private:
     friend class FaultyFolder;
