@@ -1,6 +1,7 @@
 #include "platform/posix/posix_file_manager.h"
 
 #include "platform/file_error.h"
+#include "platform/posix/home_folder.h"
 #include "platform/posix/posix_io.h"
 
 #include <cerrno>
@@ -26,17 +27,15 @@ PosixFileManager::PosixFileManager(PosixOptions options)
 
 Location PosixFileManager::homeDirectoryForCurrentUser()
 {
-    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
-        return Location::directory(home);
-    }
     std::string buffer(16384, '\0');
     struct passwd entry {};
     struct passwd* found = nullptr;
+    const char* accountHome = nullptr;
     if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
-        found != nullptr && found->pw_dir != nullptr) {
-        return Location::directory(found->pw_dir);
+        found != nullptr) {
+        accountHome = found->pw_dir;
     }
-    return Location::directory("/");
+    return Location::directory(homeFolder(std::getenv("HOME"), accountHome));
 }
 
 bool PosixFileManager::fileExists(const Location& location)

@@ -1,0 +1,55 @@
+#include "platform/macos/macos_workspace.h"
+
+#include "platform/macos/cocoa_text.h"
+
+#import <AppKit/AppKit.h>
+
+namespace platform {
+
+std::optional<Location> MacWorkspace::urlForApplication(std::string_view bundleIdentifier)
+{
+    @autoreleasepool {
+        NSURL* application = [[NSWorkspace sharedWorkspace]
+            URLForApplicationWithBundleIdentifier:cocoa::text(bundleIdentifier)];
+        if (application == nil || !application.isFileURL) {
+            return std::nullopt;
+        }
+        // An application is a bundle, a folder.
+        return Location::directory(cocoa::text(application.path));
+    }
+}
+
+std::vector<int> MacWorkspace::runningApplications(std::string_view bundleIdentifier)
+{
+    @autoreleasepool {
+        std::vector<int> found;
+        NSArray* running = [NSRunningApplication
+            runningApplicationsWithBundleIdentifier:cocoa::text(bundleIdentifier)];
+        for (NSRunningApplication* application in running) {
+            found.push_back(static_cast<int>(application.processIdentifier));
+        }
+        return found;
+    }
+}
+
+void MacWorkspace::openApplication(const Location& application)
+{
+    @autoreleasepool {
+        // A fresh configuration each time: the system's defaults, which bring an instance that
+        // runs already to the front instead of starting another. The outcome is not awaited.
+        [[NSWorkspace sharedWorkspace]
+            openApplicationAtURL:cocoa::fileURL(Location::directory(application.path()))
+                   configuration:[NSWorkspaceOpenConfiguration configuration]
+               completionHandler:nil];
+    }
+}
+
+bool MacWorkspace::openURL(std::string_view url)
+{
+    @autoreleasepool {
+        NSURL* page = [NSURL URLWithString:cocoa::text(url)];
+        return page != nil && [[NSWorkspace sharedWorkspace] openURL:page];
+    }
+}
+
+} // namespace platform

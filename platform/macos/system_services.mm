@@ -1,0 +1,32 @@
+#include "platform/system_services.h"
+
+#include "platform/macos/macos_access_grants.h"
+#include "platform/macos/macos_bundle.h"
+#include "platform/macos/macos_open_panel.h"
+#include "platform/macos/macos_workspace.h"
+#include "platform/posix/posix_file_manager.h"
+
+namespace platform {
+
+struct SystemServices::Parts {
+    MacWorkspace workspace;
+    MacMainBundle mainBundle;
+    std::shared_ptr<PanelAnswers> answers = std::make_shared<PanelAnswers>();
+    SecurityScopedAccessGrants accessGrants{answers};
+};
+
+SystemServices::SystemServices()
+    : parts_(std::make_unique<Parts>())
+{
+}
+
+SystemServices::~SystemServices() = default;
+
+Services SystemServices::services()
+{
+    return Services{
+        parts_->workspace, parts_->mainBundle, defaultFileManager(), parts_->accessGrants,
+        [answers = parts_->answers] { return std::make_unique<MacOpenPanel>(answers); }};
+}
+
+} // namespace platform
