@@ -2,8 +2,10 @@
 """Draws resources/exchange.png: the window's 60 x 60 point picture at 2x (120 x 120 pixels).
 
 A rounded tile with two opposed arrows, the sign of an exchange between presenter and audience.
+The same drawing, at the sizes macOS asks for, makes the app's icon (an .icns of PNG images).
 Pure Python (zlib and struct only), so it runs wherever python3 does. Usage:
     tools/make_exchange_png.py [OUTPUT]
+    tools/make_exchange_png.py --icns OUTPUT      (resources/macos/ZarpelSetup.icns)
 """
 import struct
 import sys
@@ -47,11 +49,13 @@ def colour_at(x, y):
     return tuple(round(a + (b - a) * t) for a, b in zip(top, bottom)) + (255,)
 
 
-def pixel(px, py):
+def pixel(px, py, scale=1.0):
+    """The pixel at (px, py) of the drawing at SIZE * scale pixels."""
     total = [0.0, 0.0, 0.0, 0.0]
     for sy in range(SAMPLES):
         for sx in range(SAMPLES):
-            r, g, b, a = colour_at(px + (sx + 0.5) / SAMPLES, py + (sy + 0.5) / SAMPLES)
+            r, g, b, a = colour_at((px + (sx + 0.5) / SAMPLES) / scale,
+                                   (py + (sy + 0.5) / SAMPLES) / scale)
             total[0] += r * a
             total[1] += g * a
             total[2] += b * a
@@ -75,11 +79,35 @@ def png(width, height, rows):
             chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
+def drawn(pixels):
+    scale = pixels / SIZE
+    rows = [b"".join(pixel(x, y, scale) for x in range(pixels)) for y in range(pixels)]
+    return png(pixels, pixels, rows)
+
+
+# The .icns element types that hold PNG data, by their size in pixels.
+ICON_TYPES = [(b"icp4", 16), (b"icp5", 32), (b"ic11", 32), (b"ic12", 64), (b"ic07", 128),
+              (b"ic13", 256), (b"ic08", 256), (b"ic14", 512), (b"ic09", 512)]
+
+
+def icns():
+    images = {}
+    elements = b""
+    for kind, pixels in ICON_TYPES:
+        if pixels not in images:
+            images[pixels] = drawn(pixels)
+        elements += kind + struct.pack(">I", 8 + len(images[pixels])) + images[pixels]
+    return b"icns" + struct.pack(">I", 8 + len(elements)) + elements
+
+
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--icns":
+        with open(sys.argv[2], "wb") as file:
+            file.write(icns())
+        return
     output = sys.argv[1] if len(sys.argv) > 1 else "resources/exchange.png"
-    rows = [b"".join(pixel(x, y) for x in range(SIZE)) for y in range(SIZE)]
     with open(output, "wb") as file:
-        file.write(png(SIZE, SIZE, rows))
+        file.write(drawn(SIZE))
 
 
 if __name__ == "__main__":

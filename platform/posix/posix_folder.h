@@ -21,10 +21,11 @@ struct PosixOptions {
         hiddenTemporary,
     };
 #ifdef __linux__
-    Publication publication = Publication::unnamedFile;
+    static constexpr Publication systemPublication = Publication::unnamedFile;
 #else
-    Publication publication = Publication::hiddenTemporary;
+    static constexpr Publication systemPublication = Publication::hiddenTemporary;
 #endif
+    Publication publication = systemPublication;
     // Opens a folder by path one component at a time from the root, as where the system cannot
     // refuse links in every component of a path in one call (openat2 with RESOLVE_NO_SYMLINKS
     // on Linux, O_NOFOLLOW_ANY on macOS); also used when that call is missing at run time.

@@ -66,12 +66,13 @@ TEST_P(CrashSweep, ASecondRunAfterACrashAtAnyMomentCompletes)
         }
         const int ended = inChild([&] {
             int changes = 0;
-            platform::PosixFileManager files(
-                PosixOptions{.publication = crash.publication, .beforeChange = [&] {
-                                 if (++changes == at) {
-                                     ::raise(SIGKILL);
-                                 }
-                             }});
+            platform::PosixFileManager files(PosixOptions{.publication = crash.publication,
+                                                          .openComponentByComponent = false,
+                                                          .beforeChange = [&] {
+                                                              if (++changes == at) {
+                                                                  ::raise(SIGKILL);
+                                                              }
+                                                          }});
             ZarpelSetup::install(folders.resources, folders.destination, notRunning, files);
             return 0;
         });
@@ -159,14 +160,17 @@ TEST(Install, ARollbackAfterASwapRemovesOnlyThisCallsFile)
     folders.temp.makeFolder("Documents/wef");
     folders.temp.write("elsewhere/zarpel.xml", "another party's");
     int changes = 0;
-    platform::PosixFileManager files(PosixOptions{.beforeChange = [&] {
-        // 1: create the first file, 2: write, 3: flush it
-        if (++changes == 3) {
-            fs::rename(root / "Documents/wef", root / "moved");
-            fs::create_symlink(root / "elsewhere", root / "Documents/wef");
-            folders.temp.write("moved/zarpel_presenter.xml", "theirs");
-        }
-    }});
+    platform::PosixFileManager files(
+        PosixOptions{.publication = PosixOptions::systemPublication,
+                     .openComponentByComponent = false,
+                     .beforeChange = [&] {
+                         // 1: create the first file, 2: write, 3: flush it
+                         if (++changes == 3) {
+                             fs::rename(root / "Documents/wef", root / "moved");
+                             fs::create_symlink(root / "elsewhere", root / "Documents/wef");
+                             folders.temp.write("moved/zarpel_presenter.xml", "theirs");
+                         }
+                     }});
     EXPECT_THROW(ZarpelSetup::install(folders.resources, folders.destination, notRunning, files),
                  platform::FileError);
     EXPECT_EQ(snapshot(root / "elsewhere"), (Snapshot{{"zarpel.xml", "file:another party's"}}));
@@ -192,6 +196,9 @@ TEST(Install, AHugeEntryIsIgnoredWithinASmallAddressSpace)
     if (addressSanitizer) {
         GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
     }
+#ifdef __APPLE__
+    GTEST_SKIP() << "macOS does not enforce an address-space limit";
+#endif
     EngineFolders folders;
     const auto big = folders.temp.write("Documents/wef/big.xml", "<OfficeApp><Id>");
     ASSERT_EQ(::truncate(big.path().c_str(), 40LL << 30), 0);

@@ -72,7 +72,8 @@ std::unique_ptr<Folder> open(platform::FileManager& files, const Location& locat
 class PosixFolderTest : public ::testing::TestWithParam<PosixOptions::Publication> {
 protected:
     PosixFolderTest()
-        : files(PosixOptions{.publication = GetParam()})
+        : files(PosixOptions{
+              .publication = GetParam(), .openComponentByComponent = false, .beforeChange = {}})
     {
     }
     TempFolder temp;
@@ -151,7 +152,9 @@ class OpeningByPath : public ::testing::TestWithParam<bool> {};
 TEST_P(OpeningByPath, OpensAFolderOnlyWhenNoComponentIsALink)
 {
     TempFolder temp;
-    platform::PosixFileManager files(PosixOptions{.openComponentByComponent = GetParam()});
+    platform::PosixFileManager files(PosixOptions{.publication = PosixOptions::systemPublication,
+                                                  .openComponentByComponent = GetParam(),
+                                                  .beforeChange = {}});
     temp.write("real/wef/zarpel.xml", "x");
     temp.makeLink("linked", temp.path() / "real");
     temp.makeLink("real/wef-link", temp.path() / "real/wef");
