@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -34,9 +35,9 @@ QFont systemFont(int pixelSize, bool bold = false)
     return font;
 }
 
-// A multi-line, word-wrapping label whose text can be selected but not edited. The font and
-// width come before the text and the text before selection is switched on, so that the text is
-// laid out once rather than again after each change.
+// A multi-line, word-wrapping label. The font and width come before the text, so that the text
+// is laid out once rather than again after each change. Selection is switched on after the
+// window's first frame (makeLabelsSelectable).
 QLabel* wrappingLabel(const char* text, const QFont& font)
 {
     auto* label = new QLabel;
@@ -45,7 +46,6 @@ QLabel* wrappingLabel(const char* text, const QFont& font)
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
     label->setText(QString::fromUtf8(text));
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
 }
 
@@ -106,6 +106,7 @@ void SetupApp::applicationDidFinishLaunching()
         addToColumn(column, view);
     }
     QLabel* heading = wrappingLabel("Your questions. Inside PowerPoint.", systemFont(25, true));
+    selectableLabels_.push_back(heading);
     heading->setObjectName("heading");
     addToColumn(column, heading);
     QLabel* introduction = wrappingLabel(
@@ -113,16 +114,36 @@ void SetupApp::applicationDidFinishLaunching()
         "presentations and existing Zarpel connections stay in place.",
         systemFont(15));
     introduction->setObjectName("introduction");
+    selectableLabels_.push_back(introduction);
     addToColumn(column, introduction);
     addToColumn(column, createInstallButton());
     status_ = wrappingLabel(
         "You will sign in to your Zarpel account inside PowerPoint after setup.", systemFont(14));
     status_->setObjectName("status");
+    selectableLabels_.push_back(status_);
     addToColumn(column, status_);
     addToColumn(column, createOpenButton());
     addToColumn(column, createHelpButton());
     createMenu();
     centreAndShow();
+}
+
+bool SetupApp::event(QEvent* event)
+{
+    if (event->type() == QEvent::Paint && !selectableLabels_.empty()) {
+        QTimer::singleShot(0, this, &SetupApp::makeLabelsSelectable);
+    }
+    return QMainWindow::event(event);
+}
+
+// Selectable text costs each label a second layout. Made selectable once the first frame is
+// drawn, the labels look the same and the window appears sooner.
+void SetupApp::makeLabelsSelectable()
+{
+    for (QLabel* label : selectableLabels_) {
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
+    selectableLabels_.clear();
 }
 
 void SetupApp::install()

@@ -3,6 +3,8 @@
 #include "flow/setup_flow.h"
 #include "platform/services.h"
 
+#include <vector>
+
 #include <QMainWindow>
 
 class QLabel;
@@ -32,7 +34,11 @@ public:
     // "Setup help": opens the help page in the default browser.
     void openHelp();
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
+    void makeLabelsSelectable();
     QVBoxLayout* createColumn();
     QLabel* createPicture();
     QPushButton* createInstallButton();
@@ -49,4 +55,6 @@ private:
     QLabel* status_ = nullptr;
     QPushButton* installButton_ = nullptr;
     QPushButton* openButton_ = nullptr;
+    // The labels whose text becomes selectable after the first frame; empty from then on.
+    std::vector<QLabel*> selectableLabels_;
 };

@@ -1,9 +1,12 @@
 #include "bench/bench_support.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <sched.h>
 #include <spawn.h>
 #include <sstream>
 #include <sys/wait.h>
@@ -39,52 +42,14 @@ std::string readFile(const fs::path& file)
 
 namespace {
 
-class RecordingReporter final : public benchmark::ConsoleReporter {
-public:
-    explicit RecordingReporter(Timings& timings)
-        : timings_(timings)
-    {
-    }
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                timings_[run.benchmark_name()] =
-                    run.real_accumulated_time / static_cast<double>(run.iterations);
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-private:
-    Timings& timings_;
+struct ProbeOutput {
+    std::chrono::steady_clock::time_point started;
+    std::string text;
 };
 
-} // namespace
-
-Timings runBenchmarks(int argc, char** argv)
-{
-    Timings timings;
-    benchmark::Initialize(&argc, argv);
-    RecordingReporter reporter(timings);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return timings;
-}
-
-void printRatio(const Timings& timings, const std::string& label, const std::string& measured,
-                const std::string& reference, const std::string& goal)
-{
-    if (timings.count(measured) == 0 || timings.count(reference) == 0) {
-        return;
-    }
-    std::printf("%s: %.3f (goal %s)\n", label.c_str(), timings.at(measured) / timings.at(reference),
-                goal.c_str());
-}
-
-long peakMemoryOf(const std::vector<std::string>& arguments,
-                  const std::vector<std::string>& extraEnvironment)
+// Runs a program to its end; its standard output, or none when it could not run or failed.
+std::optional<ProbeOutput> runProbe(const std::vector<std::string>& arguments,
+                                    const std::vector<std::string>& extraEnvironment)
 {
     std::vector<std::string> environment = extraEnvironment;
     for (char** variable = environ; *variable != nullptr; ++variable) {
@@ -105,31 +70,115 @@ long peakMemoryOf(const std::vector<std::string>& arguments,
 
     int output[2];
     if (::pipe(output) != 0) {
-        return -1;
+        return std::nullopt;
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, output[0]);
+    ProbeOutput result{std::chrono::steady_clock::now(), {}};
     pid_t child = 0;
     const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(output[1]);
-    std::string text;
     char buffer[4096];
     for (ssize_t got; (got = ::read(output[0], buffer, sizeof(buffer))) > 0;) {
-        text.append(buffer, static_cast<std::size_t>(got));
+        result.text.append(buffer, static_cast<std::size_t>(got));
     }
     ::close(output[0]);
     if (spawned != 0) {
-        return -1;
+        return std::nullopt;
     }
     int status = 0;
     if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        return -1;
+        return std::nullopt;
     }
-    const auto at = text.rfind("peak-kib ");
-    return at == std::string::npos ? 0 : std::strtol(text.c_str() + at + 9, nullptr, 10);
+    return result;
+}
+
+long numberAfter(const std::string& text, const char* key)
+{
+    const auto at = text.rfind(key);
+    return at == std::string::npos ? 0
+                                   : std::strtol(text.c_str() + at + std::strlen(key), nullptr, 10);
+}
+
+double quartile(std::vector<double> values, double which)
+{
+    std::sort(values.begin(), values.end());
+    const double at = which * static_cast<double>(values.size() - 1);
+    const auto below = static_cast<std::size_t>(at);
+    const std::size_t above = std::min(below + 1, values.size() - 1);
+    return values[below] + (values[above] - values[below]) * (at - static_cast<double>(below));
+}
+
+} // namespace
+
+long peakMemoryOf(const std::vector<std::string>& arguments,
+                  const std::vector<std::string>& extraEnvironment)
+{
+    const auto run = runProbe(arguments, extraEnvironment);
+    return run ? numberAfter(run->text, "peak-kib ") : -1;
+}
+
+std::optional<FirstFrame> runToFirstFrame(const std::vector<std::string>& arguments,
+                                          const std::vector<std::string>& extraEnvironment)
+{
+    const auto run = runProbe(arguments, extraEnvironment);
+    if (!run || run->text.find("first-frame-ns ") == std::string::npos) {
+        return std::nullopt;
+    }
+    const auto frame = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(
+        std::strtoll(run->text.c_str() + run->text.rfind("first-frame-ns ") + 15, nullptr, 10)));
+    return FirstFrame{std::chrono::duration<double>(frame - run->started).count(),
+                      numberAfter(run->text, "peak-kib ")};
+}
+
+Figure alternate(int rounds, const std::function<double()>& measured,
+                 const std::function<double()>& reference)
+{
+    std::vector<double> a;
+    std::vector<double> b;
+    std::vector<double> ratios;
+    for (int round = 0; round < rounds; ++round) {
+        const bool measuredFirst = round % 2 == 0;
+        const double first = measuredFirst ? measured() : reference();
+        const double second = measuredFirst ? reference() : measured();
+        a.push_back(measuredFirst ? first : second);
+        b.push_back(measuredFirst ? second : first);
+        ratios.push_back(a.back() / b.back());
+    }
+    return {quartile(a, 0.5) / quartile(b, 0.5),
+            quartile(ratios, 0.25),
+            quartile(ratios, 0.75),
+            rounds,
+            quartile(a, 0.5),
+            quartile(b, 0.5)};
+}
+
+void printFigure(const std::string& label, const Figure& figure, const std::string& goal)
+{
+    std::printf("%s: %.3f (pairs' spread %.3f to %.3f over %d pairs; goal %s)\n", label.c_str(),
+                figure.ratio, figure.low, figure.high, figure.pairs, goal.c_str());
+    std::fflush(stdout);
+}
+
+void pinToOneProcessor()
+{
+    cpu_set_t allowed;
+    if (::sched_getaffinity(0, sizeof(allowed), &allowed) != 0) {
+        return;
+    }
+    // The last processor the process may use: the one least likely to serve interrupts.
+    for (int cpu = CPU_SETSIZE - 1; cpu >= 0; --cpu) {
+        if (CPU_ISSET(cpu, &allowed)) {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(cpu, &one);
+            ::sched_setaffinity(0, sizeof(one), &one);
+            return;
+        }
+    }
 }
 
 } // namespace bench

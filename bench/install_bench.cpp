@@ -1,14 +1,16 @@
 // Install over a destination full of foreign manifests, against the floor of listing that
-// folder once and reading and parsing (bare expat) each xml entry once.
+// folder once and reading and parsing (bare expat) each xml entry once. The destination lies as
+// deep as PowerPoint's real one (ten components); install and floor run alternately, iteration
+// by iteration, warm and with each file's cached pages evicted first.
 #include "bench/bench_support.h"
 #include "bench/own_peak_memory.h"
 #include "engine/zarpel_setup.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +19,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
 
 const fs::path resources = ZARPEL_RESOURCES_DIR;
 
@@ -29,11 +32,20 @@ fs::path benchRoot()
     return root;
 }
 
-// A destination with `count` foreign manifests (names of their own, bytes of the corpus, as
-// hard links so that large folders cost no disk) and one copy of the add-in's first manifest.
-fs::path destinationWith(int count)
+// "<root>/Users/<name>/Library/Containers/com.microsoft.Powerpoint/Data/Documents/wef": with the
+// temporary folder and the root, ten components, as "/Users/<name>/…/wef" is on a Mac.
+fs::path destinationFor(const std::string& name)
 {
-    fs::path folder = benchRoot() / ("wef-" + std::to_string(count));
+    return benchRoot() / "Users" / name /
+           "Library/Containers/com.microsoft.Powerpoint/Data/Documents/wef";
+}
+
+// A destination with `count` foreign manifests (names of their own, the bytes of the corpus) and
+// one copy of the add-in's first manifest. Each entry is a real copy, or a hard link to one of a
+// few copies where `linked` (so that 100,000 entries cost little disk).
+fs::path destinationWith(int count, bool linked)
+{
+    fs::path folder = destinationFor(std::to_string(count) + (linked ? "-linked" : ""));
     if (fs::exists(folder)) {
         return folder;
     }
@@ -41,15 +53,17 @@ fs::path destinationWith(int count)
     fs::create_directories(folder);
     const fs::path pool = benchRoot() / "pool";
     fs::create_directories(pool);
-    for (std::size_t i = 0; i < corpus.size(); ++i) {
-        fs::copy_file(corpus[i], pool / corpus[i].filename(), fs::copy_options::skip_existing);
+    for (const auto& file : corpus) {
+        fs::copy_file(file, pool / file.filename(), fs::copy_options::skip_existing);
     }
     for (int i = 0; i < count && !corpus.empty(); ++i) {
-        const auto& source = corpus[static_cast<std::size_t>(i) % corpus.size()];
-        std::string name = std::to_string(i);
-        name += '-';
-        name += source.filename().string();
-        fs::create_hard_link(pool / source.filename(), folder / name);
+        const auto& source = pool / corpus[static_cast<std::size_t>(i) % corpus.size()].filename();
+        const fs::path entry = folder / (std::to_string(i) + '-' + source.filename().string());
+        if (linked) {
+            fs::create_hard_link(source, entry);
+        } else {
+            fs::copy_file(source, entry);
+        }
     }
     if (count > 0) {
         fs::copy_file(resources / "zarpel.xml", folder / "kept-zarpel.xml");
@@ -72,17 +86,6 @@ void runInstall(const fs::path& folder)
         ZarpelSetup::install(platform::Location::directory(resources.string()),
                              platform::Location::directory(folder.string()), [] { return false; });
     benchmark::DoNotOptimize(result);
-}
-
-void BM_Install(benchmark::State& state)
-{
-    const fs::path folder = destinationWith(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        runInstall(folder);
-        state.PauseTiming();
-        removeWritten(folder);
-        state.ResumeTiming();
-    }
 }
 
 bool isXML(const char* name)
@@ -109,31 +112,73 @@ void readAndParse(int folderFD, const char* name)
     XML_ParserFree(parser);
 }
 
-void BM_Floor(benchmark::State& state)
+void runFloor(const fs::path& folder)
 {
-    const fs::path folder = destinationWith(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        DIR* stream = ::opendir(folder.c_str());
-        while (const dirent* entry = ::readdir(stream)) {
-            if (isXML(entry->d_name)) {
-                readAndParse(::dirfd(stream), entry->d_name);
+    DIR* stream = ::opendir(folder.c_str());
+    while (const dirent* entry = ::readdir(stream)) {
+        if (isXML(entry->d_name)) {
+            readAndParse(::dirfd(stream), entry->d_name);
+        }
+    }
+    ::closedir(stream);
+}
+
+// Drops the cached pages of every file in the folder, and of the resources: the next read comes
+// from the disk. Only these files' pages, never the whole machine's caches.
+void evict(const fs::path& folder)
+{
+    for (const fs::path& each : {folder, resources}) {
+        for (const auto& entry : fs::directory_iterator(each)) {
+            const int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd >= 0) {
+                ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+                ::close(fd);
             }
         }
-        ::closedir(stream);
     }
 }
 
-// Several iterations at 10,000 entries for a steady figure; two at 100,000 keep the run short.
-BENCHMARK(BM_Install)->Arg(10000)->MinTime(5)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Floor)->Arg(10000)->MinTime(5)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Install)->Arg(100000)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Floor)->Arg(100000)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+template <typename Run> double timed(Run run)
+{
+    const auto start = Clock::now();
+    run();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+bench::Figure installAgainstFloor(const fs::path& folder, int rounds, bool cold)
+{
+    const auto install = [&] {
+        if (cold) {
+            evict(folder);
+        }
+        const double seconds = timed([&] { runInstall(folder); });
+        removeWritten(folder);
+        return seconds;
+    };
+    const auto floor = [&] {
+        if (cold) {
+            evict(folder);
+        }
+        return timed([&] { runFloor(folder); });
+    };
+    install();
+    floor();
+    return bench::alternate(rounds, install, floor);
+}
 
 long peakOfOneInstall(const char* self, const fs::path& folder)
 {
     const long peak = bench::peakMemoryOf({self, "--install-once", folder.string()});
     removeWritten(folder);
     return peak;
+}
+
+void printMemory(const char* self, int count, long emptyPeak, const char* goal)
+{
+    const long peak = peakOfOneInstall(self, destinationWith(count, count > 10000));
+    std::printf("peak memory: %ld KiB into an empty folder, %ld KiB over %d entries: %+.2f MB "
+                "(goal %s)\n",
+                emptyPeak, peak, count, static_cast<double>(peak - emptyPeak) / 1024.0, goal);
 }
 
 } // namespace
@@ -149,23 +194,26 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "The manifest corpus was not found beside the project.\n");
         return 1;
     }
-    const auto t = bench::runBenchmarks(argc, argv);
-    const std::string install10k = "BM_Install/10000/min_time:5.000/real_time";
-    const std::string floor10k = "BM_Floor/10000/min_time:5.000/real_time";
-    const std::string install100k = "BM_Install/100000/iterations:2/real_time";
-    const std::string floor100k = "BM_Floor/100000/iterations:2/real_time";
-    bench::printRatio(t, "install / floor at 10,000 entries", install10k, floor10k, "<= 1.25");
-    bench::printRatio(t, "install at 100,000 / at 10,000 entries", install100k, install10k,
-                      "8 to 12");
-    bench::printRatio(t, "install / floor at 100,000 entries", install100k, floor100k,
-                      "about as at 10,000");
-    const fs::path empty = benchRoot() / "empty";
+    bench::pinToOneProcessor();
+    const fs::path tenThousand = destinationWith(10000, false);
+    const auto warm = installAgainstFloor(tenThousand, 15, false);
+    bench::printFigure("install / floor, 10,000 entries at the real depth", warm, "<= 1.10");
+    const auto cold = installAgainstFloor(tenThousand, 7, true);
+    bench::printFigure("install / floor, 10,000 entries, each file's pages evicted first", cold,
+                       "about as warm");
+    // A hundred thousand real copies would take a gigabyte; these are hard links to a few.
+    const auto large = installAgainstFloor(destinationWith(100000, true), 5, false);
+    bench::printFigure("install / floor, 100,000 entries (hard links)", large,
+                       "about as at 10,000");
+    std::printf("install at 100,000 / at 10,000 entries: %.2f (medians %.0f ms and %.0f ms; "
+                "goal 9 to 11)\n",
+                large.measured / warm.measured, large.measured * 1e3, warm.measured * 1e3);
+
+    const fs::path empty = destinationFor("empty");
     fs::create_directories(empty);
     const long emptyPeak = peakOfOneInstall(argv[0], empty);
-    const long fullPeak = peakOfOneInstall(argv[0], destinationWith(10000));
-    std::printf("peak memory: %ld KiB into an empty folder, %ld KiB over 10,000 entries: %+.2f MB "
-                "(goal <= +5 MB)\n",
-                emptyPeak, fullPeak, static_cast<double>(fullPeak - emptyPeak) / 1024.0);
+    printMemory(argv[0], 10000, emptyPeak, "<= +5 MB");
+    printMemory(argv[0], 100000, emptyPeak, "<= +10 MB");
     std::error_code ignored;
     fs::remove_all(benchRoot(), ignored);
     return 0;

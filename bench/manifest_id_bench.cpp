@@ -1,8 +1,10 @@
-// manifestID over the real-world corpus, against a bare expat parse of the same bytes.
+// manifestID over the real-world corpus, against a bare expat parse of the same bytes, the two
+// timed alternately, pass by pass over the whole corpus.
 #include "bench/bench_support.h"
 #include "engine/setup_failure.h"
 #include "engine/zarpel_setup.h"
 
+#include <chrono>
 #include <cstdio>
 
 #include <expat.h>
@@ -26,43 +28,44 @@ const std::vector<platform::Bytes>& corpus()
     return bytes;
 }
 
-void BM_ManifestID(benchmark::State& state)
+double timeManifestID()
 {
-    for (auto _ : state) {
-        for (const auto& bytes : corpus()) {
-            try {
-                benchmark::DoNotOptimize(ZarpelSetup::manifestID(bytes));
-            } catch (const SetupFailure&) {
-            }
+    const auto start = std::chrono::steady_clock::now();
+    for (const auto& bytes : corpus()) {
+        try {
+            benchmark::DoNotOptimize(ZarpelSetup::manifestID(bytes));
+        } catch (const SetupFailure&) {
         }
     }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void BM_BareExpat(benchmark::State& state)
+double timeBareExpat()
 {
-    for (auto _ : state) {
-        for (const auto& bytes : corpus()) {
-            XML_Parser parser = XML_ParserCreate(nullptr);
-            benchmark::DoNotOptimize(XML_Parse(parser, reinterpret_cast<const char*>(bytes.data()),
-                                               static_cast<int>(bytes.size()), XML_TRUE));
-            XML_ParserFree(parser);
-        }
+    const auto start = std::chrono::steady_clock::now();
+    for (const auto& bytes : corpus()) {
+        XML_Parser parser = XML_ParserCreate(nullptr);
+        benchmark::DoNotOptimize(XML_Parse(parser, reinterpret_cast<const char*>(bytes.data()),
+                                           static_cast<int>(bytes.size()), XML_TRUE));
+        XML_ParserFree(parser);
     }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
-
-BENCHMARK(BM_ManifestID)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BareExpat)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-int main(int argc, char** argv)
+int main()
 {
     if (corpus().empty()) {
         std::fprintf(stderr, "The manifest corpus was not found beside the project.\n");
         return 1;
     }
-    const auto t = bench::runBenchmarks(argc, argv);
-    bench::printRatio(t, "manifestID / bare expat over the corpus", "BM_ManifestID", "BM_BareExpat",
-                      "<= 1.15");
+    bench::pinToOneProcessor();
+    for (int i = 0; i < 20; ++i) {
+        timeManifestID();
+        timeBareExpat();
+    }
+    bench::printFigure("manifestID / bare expat over the corpus",
+                       bench::alternate(201, timeManifestID, timeBareExpat), "<= 1.05");
     return 0;
 }

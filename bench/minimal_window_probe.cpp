@@ -1,20 +1,19 @@
-// The floor for start-up: a minimal Qt program that shows one empty window of the same size.
-#include "bench/own_peak_memory.h"
+// The yardstick for start-up: a Qt window of the same size that draws one label of text, the
+// cost that any window with text pays. Ends at its first frame.
+#include "bench/first_frame.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QTimer>
-#include <QWidget>
 
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
-    QWidget window;
+    QLabel window("Your questions. Inside PowerPoint.");
+    bench::reportFirstFrame(window);
     QTimer::singleShot(0, &window, [&] {
         window.setFixedSize(580, 520);
         window.show();
-        QTimer::singleShot(0, &application, &QCoreApplication::quit);
     });
-    const int status = application.exec();
-    bench::printOwnPeakMemory();
-    return status;
+    return application.exec();
 }

@@ -1,61 +1,73 @@
-// Start-up, from process start to the window shown (offscreen), against a minimal Qt program
-// that shows one empty window of the same size.
+// Start-up, from exec to the window's first frame, against a window of the same size that draws
+// one label of text (the cost any window with text pays). The two run alternately on one
+// processor, on the offscreen platform and, when there is a display, on xcb.
 #include "bench/bench_support.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 namespace {
 
-const std::vector<std::string> offscreen{"QT_QPA_PLATFORM=offscreen"};
+constexpr int warmUps = 3;
+constexpr int rounds = 21;
 
-void startOnce(benchmark::State& state, const char* program)
+double median(std::vector<long> values)
 {
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        if (bench::peakMemoryOf({program}, offscreen) < 0) {
-            state.SkipWithError("the probe failed");
-            return;
+    std::sort(values.begin(), values.end());
+    return static_cast<double>(values[values.size() / 2]);
+}
+
+bool measure(const std::string& platform)
+{
+    const std::vector<std::string> environment{"QT_QPA_PLATFORM=" + platform};
+    bool failed = false;
+    std::vector<long> setupPeaks;
+    std::vector<long> labelPeaks;
+    const auto start = [&](const char* program, std::vector<long>* peaks) {
+        const auto run = bench::runToFirstFrame({program}, environment);
+        if (!run) {
+            failed = true;
+            return 1.0;
         }
-        state.SetIterationTime(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (peaks != nullptr) {
+            peaks->push_back(run->peakKiB);
+        }
+        return run->seconds;
+    };
+    for (int i = 0; i < warmUps; ++i) {
+        start(ZARPEL_STARTUP_PROBE, nullptr);
+        start(ZARPEL_MINIMAL_PROBE, nullptr);
     }
-}
-
-void BM_StartSetup(benchmark::State& state)
-{
-    startOnce(state, ZARPEL_STARTUP_PROBE);
-}
-void BM_StartMinimalWindow(benchmark::State& state)
-{
-    startOnce(state, ZARPEL_MINIMAL_PROBE);
-}
-
-BENCHMARK(BM_StartSetup)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_StartMinimalWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
-long medianPeak(const char* program)
-{
-    std::vector<long> peaks;
-    peaks.reserve(7);
-    for (int i = 0; i < 7; ++i) {
-        peaks.push_back(bench::peakMemoryOf({program}, offscreen));
+    const bench::Figure figure = bench::alternate(
+        rounds, [&] { return start(ZARPEL_STARTUP_PROBE, &setupPeaks); },
+        [&] { return start(ZARPEL_MINIMAL_PROBE, &labelPeaks); });
+    if (failed) {
+        std::fprintf(stderr, "startup_bench: a probe failed on the %s platform\n",
+                     platform.c_str());
+        return false;
     }
-    std::sort(peaks.begin(), peaks.end());
-    return peaks[peaks.size() / 2];
+    bench::printFigure("start-up to first frame / one-label window (" + platform + ")", figure,
+                       "<= 1.15");
+    std::printf("  medians: %.1f ms against %.1f ms\n", figure.measured * 1e3,
+                figure.reference * 1e3);
+    std::printf("peak memory at the first frame (%s): %.0f KiB against %.0f KiB: %.3f\n",
+                platform.c_str(), median(setupPeaks), median(labelPeaks),
+                median(setupPeaks) / median(labelPeaks));
+    return true;
 }
 
 } // namespace
 
-int main(int argc, char** argv)
+int main()
 {
-    const auto t = bench::runBenchmarks(argc, argv);
-    bench::printRatio(t, "start-up / minimal Qt window", "BM_StartSetup/min_time:2.000/manual_time",
-                      "BM_StartMinimalWindow/min_time:2.000/manual_time", "<= 1.25");
-    const long setup = medianPeak(ZARPEL_STARTUP_PROBE);
-    const long minimal = medianPeak(ZARPEL_MINIMAL_PROBE);
-    std::printf("peak memory at start-up: %ld KiB, minimal window %ld KiB: %.3f (goal <= 1.2)\n",
-                setup, minimal, static_cast<double>(setup) / static_cast<double>(minimal));
-    return 0;
+    bench::pinToOneProcessor();
+    bool ok = measure("offscreen");
+    if (const char* display = std::getenv("DISPLAY"); display != nullptr && *display != '\0') {
+        ok = measure("xcb") && ok;
+    } else {
+        std::printf("(no display: the xcb figure needs one, as under xvfb-run)\n");
+    }
+    return ok ? 0 : 1;
 }

@@ -1,6 +1,6 @@
-// Starts the program as its entry point does and ends as soon as the window is shown.
+// Starts the program as its entry point does and ends at the window's first frame.
 #include "app/setup_app.h"
-#include "bench/own_peak_memory.h"
+#include "bench/first_frame.h"
 #include "platform/system_services.h"
 
 #include <QApplication>
@@ -9,13 +9,10 @@
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
+    application.setApplicationName("Zarpel Setup");
     platform::SystemServices system;
     SetupApp setupApp(system.services());
-    QTimer::singleShot(0, &setupApp, [&] {
-        setupApp.applicationDidFinishLaunching();
-        QTimer::singleShot(0, &application, &QCoreApplication::quit);
-    });
-    const int status = application.exec();
-    bench::printOwnPeakMemory();
-    return status;
+    bench::reportFirstFrame(setupApp);
+    QTimer::singleShot(0, &setupApp, &SetupApp::applicationDidFinishLaunching);
+    return application.exec();
 }

@@ -36,6 +36,10 @@ std::vector<QString> columnOrder(AppHarness& h)
 TEST(Window, BuildsTheColumnInOrderWithItsTextsAndFonts)
 {
     AppHarness h;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(h.window()));
+    // The texts become selectable once the first frame is drawn.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return bool(h.status()->textInteractionFlags() & Qt::TextSelectableByMouse); }));
     EXPECT_EQ(columnOrder(h),
               (std::vector<QString>{"picture", "heading", "introduction", "installButton", "status",
                                     "openButton", "helpButton"}));
