@@ -24,7 +24,7 @@ using platform::Location;
 // kilobytes; anything beyond this counts as unreadable.
 constexpr std::size_t entryLimit = std::size_t{1024} * 1024;
 
-// The names of the destination's entries that carry a given identifier. No list is empty.
+// The names of the destination's entries that carry a component's identifier. No list is empty.
 using CopiesMap = std::unordered_map<std::string, std::vector<std::string>>;
 
 struct PlannedFile {
@@ -113,20 +113,32 @@ Destination openDestination(const Location& location, FileManager& files)
     }
 }
 
+bool isComponentIdentifier(std::string_view identifier)
+{
+    return std::ranges::any_of(
+        components, [&](const auto& component) { return component.second == identifier; });
+}
+
+// Reads each xml entry once, as the listing goes. Only entries that carry a component's
+// identifier are kept: no other can decide anything, so memory does not grow with the number of
+// foreign manifests.
 CopiesMap surveyDestination(Folder* destination)
 {
     CopiesMap copies;
     if (destination == nullptr) {
         return copies;
     }
-    for (std::string& name : destination->entryNames()) {
+    destination->listEntries([&](std::string_view name) {
         if (!hasXMLExtension(name)) {
-            continue;
+            return;
         }
         detail::ManifestParser parser;
         try {
             destination->readFile(name, parser, entryLimit);
-            copies[parser.identifier()].push_back(std::move(name));
+            std::string identifier = parser.identifier();
+            if (isComponentIdentifier(identifier)) {
+                copies[std::move(identifier)].emplace_back(name);
+            }
         } catch (const FileError& error) {
             // A link is a redirection; anything unreadable is not an add-in copy that could be
             // kept, and is ignored.
@@ -136,7 +148,7 @@ CopiesMap surveyDestination(Folder* destination)
         } catch (const SetupFailure&) {
             // No readable identifier: likewise ignored.
         }
-    }
+    });
     return copies;
 }
 
@@ -189,16 +201,13 @@ public:
     }
 
     std::span<std::byte> buffer() override { return chunk_; }
-    bool received(std::size_t length) override
+    bool received(std::size_t length, bool last) override
     {
-        if (length == 0) {
-            ended_ = true;
-            return true;
-        }
         const auto got = std::span(chunk_).first(length);
         const auto rest = std::span(expected_).subspan(compared_);
         differs_ = length > rest.size() || !std::ranges::equal(got, rest.first(length));
         compared_ += length;
+        ended_ = last;
         return !differs_;
     }
     bool matches() const { return ended_ && !differs_ && compared_ == expected_.size(); }

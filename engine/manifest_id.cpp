@@ -96,12 +96,13 @@ std::span<std::byte> ManifestParser::buffer()
     return {static_cast<std::byte*>(room), chunkSize};
 }
 
-bool ManifestParser::received(std::size_t length)
+bool ManifestParser::received(std::size_t length, bool last)
 {
     if (failed_) {
         return false;
     }
-    const bool last = length == 0;
+    // Told that a chunk is the last, expat parses it to its end at once; a chunk not known to be
+    // the last costs it noticeably more.
     if (XML_ParseBuffer(parser_.get(), static_cast<int>(length), last ? XML_TRUE : XML_FALSE) !=
         XML_STATUS_OK) {
         failed_ = true;

@@ -22,7 +22,7 @@ public:
 
     std::span<std::byte> buffer() override;
     // Parses the chunk; answers false (stop reading) once the document is known to be broken.
-    bool received(std::size_t length) override;
+    bool received(std::size_t length, bool last) override;
 
     // Parses a whole document held in memory.
     void parseAll(const platform::Bytes& contents);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -30,9 +31,10 @@ public:
 
     // Room for the next chunk; never empty.
     virtual std::span<std::byte> buffer() = 0;
-    // The first `length` bytes of the last buffer hold the file's next bytes; 0 means the end of
-    // the file. Answers false to stop reading early, which is not an error.
-    virtual bool received(std::size_t length) = 0;
+    // The first `length` bytes of the last buffer hold the file's next bytes (possibly none);
+    // `last` says that they end the file. Answers false to stop reading early, which is not an
+    // error.
+    virtual bool received(std::size_t length, bool last) = 0;
 };
 
 // An open folder. Every operation names an entry directly inside it by its bare name (no
@@ -49,8 +51,11 @@ public:
     // Where the folder was when it was opened; used to name items in error texts.
     virtual const Location& location() const = 0;
 
-    // The names of the entries directly inside, hidden ones included, in no particular order.
-    virtual std::vector<std::string> entryNames() = 0;
+    // Calls visit with the name of each entry directly inside, hidden ones included, in no
+    // particular order, as the listing is read: no list of names is held. A failure of the
+    // listing is thrown after the names already visited; what visit throws ends the listing
+    // and goes on to the caller.
+    virtual void listEntries(const std::function<void(std::string_view name)>& visit) = 0;
     // Whether an item of any kind has the name, a symbolic link included (dangling or not).
     // Never throws.
     virtual bool entryExists(std::string_view name) = 0;

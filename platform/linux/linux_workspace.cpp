@@ -1,5 +1,7 @@
 #include "platform/linux/linux_workspace.h"
 
+#include "platform/linux/gio_library.h"
+
 #include <climits>
 #include <cstdlib>
 #include <dirent.h>
@@ -8,14 +10,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <gio/gdesktopappinfo.h>
-#include <gio/gio.h>
-
 namespace platform {
 namespace {
 
 struct ObjectUnref {
-    void operator()(gpointer object) const { g_object_unref(object); }
+    void operator()(gpointer object) const { gio()->objectUnref(object); }
 };
 using DesktopEntry = std::unique_ptr<GDesktopAppInfo, ObjectUnref>;
 
@@ -24,10 +23,20 @@ struct GFree {
 };
 using OwnedText = std::unique_ptr<gchar, GFree>;
 
+// A desktop entry as the application it describes. GObject's interface casts (G_APP_INFO) answer
+// the same pointer; written plainly, they need no call into GObject's type system.
+GAppInfo* asApplication(GDesktopAppInfo* entry)
+{
+    return reinterpret_cast<GAppInfo*>(entry);
+}
+
 DesktopEntry desktopEntry(std::string_view bundleIdentifier)
 {
+    if (gio() == nullptr) {
+        return nullptr;
+    }
     const std::string id = std::string(bundleIdentifier) + ".desktop";
-    return DesktopEntry(g_desktop_app_info_new(id.c_str()));
+    return DesktopEntry(gio()->desktopAppInfoNew(id.c_str()));
 }
 
 std::string canonical(const char* path)
@@ -39,7 +48,7 @@ std::string canonical(const char* path)
 // The first word of Exec, unquoted. (GIO's own "executable" keeps the quotes of a quoted path.)
 std::string firstWordOfExec(GDesktopAppInfo* entry)
 {
-    const char* commandLine = g_app_info_get_commandline(G_APP_INFO(entry));
+    const char* commandLine = gio()->appInfoGetCommandline(asApplication(entry));
     gchar** words = nullptr;
     if (commandLine == nullptr || !g_shell_parse_argv(commandLine, nullptr, &words, nullptr)) {
         return {};
@@ -53,7 +62,7 @@ std::string firstWordOfExec(GDesktopAppInfo* entry)
 // name is looked up through PATH. Empty when it cannot be found.
 std::string programOf(GDesktopAppInfo* entry)
 {
-    OwnedText tryExec(g_desktop_app_info_get_string(entry, "TryExec"));
+    OwnedText tryExec(gio()->desktopAppInfoGetString(entry, "TryExec"));
     const std::string word = tryExec ? std::string(tryExec.get()) : firstWordOfExec(entry);
     const char* program = word.c_str();
     if (word.empty()) {
@@ -109,7 +118,7 @@ std::optional<Location> LinuxWorkspace::urlForApplication(std::string_view bundl
     if (!entry) {
         return std::nullopt;
     }
-    const char* file = g_desktop_app_info_get_filename(entry.get());
+    const char* file = gio()->desktopAppInfoGetFilename(entry.get());
     if (file == nullptr) {
         return std::nullopt;
     }
@@ -128,17 +137,21 @@ std::vector<int> LinuxWorkspace::runningApplications(std::string_view bundleIden
 
 void LinuxWorkspace::openApplication(const Location& application)
 {
-    const DesktopEntry entry(g_desktop_app_info_new_from_filename(application.path().c_str()));
+    if (gio() == nullptr) {
+        return;
+    }
+    const DesktopEntry entry(gio()->desktopAppInfoNewFromFilename(application.path().c_str()));
     if (!entry) {
         return;
     }
     // GIO spawns the program detached and reaps it itself; nothing waits for it here.
-    g_app_info_launch(G_APP_INFO(entry.get()), nullptr, nullptr, nullptr);
+    gio()->appInfoLaunch(asApplication(entry.get()), nullptr, nullptr, nullptr);
 }
 
 bool LinuxWorkspace::openURL(std::string_view url)
 {
-    return g_app_info_launch_default_for_uri(std::string(url).c_str(), nullptr, nullptr) != FALSE;
+    return gio() != nullptr &&
+           gio()->appInfoLaunchDefaultForUri(std::string(url).c_str(), nullptr, nullptr) != FALSE;
 }
 
 } // namespace platform

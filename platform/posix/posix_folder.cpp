@@ -26,6 +26,20 @@ std::string temporaryName()
     return name + ".partial";
 }
 
+// Reads up to `room` bytes, again when a signal interrupts; answers how many (0 at the end).
+std::size_t readSome(int fd, std::byte* into, std::size_t room, const Location& file)
+{
+    for (;;) {
+        const ssize_t got = ::read(fd, into, room);
+        if (got >= 0) {
+            return static_cast<std::size_t>(got);
+        }
+        if (errno != EINTR) {
+            fail(FileError::Operation::read, file, errno);
+        }
+    }
+}
+
 } // namespace
 
 PosixFolder::PosixFolder(Descriptor fd, Location location,
@@ -50,37 +64,34 @@ bool PosixFolder::isSymbolicLink(const std::string& name) const
            S_ISLNK(status.st_mode);
 }
 
-std::vector<std::string> PosixFolder::entryNames()
+void PosixFolder::listEntries(const std::function<void(std::string_view name)>& visit)
 {
     // The stream takes a descriptor of its own, so that this folder's stays open.
     const int copy = ::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0);
-    DIR* stream = copy < 0 ? nullptr : ::fdopendir(copy);
-    if (stream == nullptr) {
+    DIR* opened = copy < 0 ? nullptr : ::fdopendir(copy);
+    if (opened == nullptr) {
         const int error = errno;
         if (copy >= 0) {
             ::close(copy);
         }
         fail(FileError::Operation::list, location_, error);
     }
-    ::rewinddir(stream);
-    std::vector<std::string> names;
+    const std::unique_ptr<DIR, int (*)(DIR*)> stream(opened, ::closedir);
+    ::rewinddir(stream.get());
     for (;;) {
         errno = 0;
-        const dirent* found = ::readdir(stream);
+        const dirent* found = ::readdir(stream.get());
         if (found == nullptr) {
             break;
         }
         const std::string_view name = found->d_name;
         if (name != "." && name != "..") {
-            names.emplace_back(name);
+            visit(name);
         }
     }
-    const int error = errno;
-    ::closedir(stream);
-    if (error != 0) {
-        fail(FileError::Operation::list, location_, error);
+    if (errno != 0) {
+        fail(FileError::Operation::list, location_, errno);
     }
-    return names;
 }
 
 bool PosixFolder::entryExists(std::string_view name)
@@ -147,24 +158,37 @@ FileIdentity PosixFolder::readFile(std::string_view name, ByteSink& sink, std::s
     if (status.st_size < 0 || static_cast<std::uint64_t>(status.st_size) > limit) {
         fail(FileError::Operation::read, file, EFBIG);
     }
+    const auto size = static_cast<std::size_t>(status.st_size);
     std::size_t total = 0;
-    for (;;) {
+    for (bool last = false; !last;) {
         const std::span<std::byte> buffer = sink.buffer();
         // One byte more than the limit allows shows a file that grew past it.
         const std::size_t room = limit - total < buffer.size() ? limit - total + 1 : buffer.size();
-        const ssize_t got = ::read(fd.get(), buffer.data(), room);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            fail(FileError::Operation::read, file, errno);
-        }
-        total += static_cast<std::size_t>(got);
+        const std::size_t got = readSome(fd.get(), buffer.data(), room, file);
+        total += got;
         if (total > limit) {
             fail(FileError::Operation::read, file, EFBIG);
         }
-        if (!sink.received(static_cast<std::size_t>(got)) || got == 0) {
+        last = got == 0;
+        std::byte next{};
+        bool grew = false;
+        if (!last && total == size) {
+            // All that the size promised is read: one more byte tells whether that is the end,
+            // so that the end comes with the last bytes rather than in a call of its own.
+            grew = readSome(fd.get(), &next, 1, file) == 1;
+            last = !grew;
+        }
+        if (!sink.received(got, last)) {
             break;
+        }
+        if (grew) {
+            if (++total > limit) {
+                fail(FileError::Operation::read, file, EFBIG);
+            }
+            sink.buffer().front() = next;
+            if (!sink.received(1, false)) {
+                break;
+            }
         }
     }
     return posix::identityOf(status);

@@ -44,7 +44,7 @@ public:
                 std::shared_ptr<const PosixOptions> options);
 
     const Location& location() const override { return location_; }
-    std::vector<std::string> entryNames() override;
+    void listEntries(const std::function<void(std::string_view name)>& visit) override;
     bool entryExists(std::string_view name) override;
     std::unique_ptr<Folder> openFolder(std::string_view name) override;
     std::unique_ptr<Folder> createFolder(std::string_view name) override;

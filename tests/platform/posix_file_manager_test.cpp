@@ -6,6 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <regex>
@@ -51,14 +52,17 @@ bool failsAsSymbolicLink(const std::function<void()>& action)
 class Collector final : public platform::ByteSink {
 public:
     std::span<std::byte> buffer() override { return chunk_; }
-    bool received(std::size_t length) override
+    bool received(std::size_t length, bool last) override
     {
-        bytes.insert(bytes.end(), chunk_.begin(), chunk_.begin() + length);
+        EXPECT_FALSE(ended) << "bytes after the end";
+        bytes.insert(bytes.end(), chunk_.begin(), chunk_.begin() + static_cast<long>(length));
         chunks += length > 0 ? 1 : 0;
+        ended = last;
         return true;
     }
     platform::Bytes bytes;
     int chunks = 0;
+    bool ended = false;
 
 private:
     std::array<std::byte, 4> chunk_{};
@@ -91,6 +95,7 @@ TEST_P(PosixFolderTest, PublishesANewFileThatReadsBackAndLeavesNothingElse)
     EXPECT_EQ(wef->readFile("zarpel.xml", collected, 1024), identity);
     EXPECT_EQ(collected.bytes, bytesOf("<Id>x</Id>"));
     EXPECT_GT(collected.chunks, 1);
+    EXPECT_TRUE(collected.ended);
 }
 
 TEST_P(PosixFolderTest, PublishingNeverReplacesAnExistingItem)
@@ -274,6 +279,49 @@ TEST_F(PosixFileManagerTest, ReadingAFifoFailsAtOnceInsteadOfWaitingForAWriter)
     EXPECT_EQ(reading.get(), std::pair(expected, expected));
 }
 
+// Grows the file by `extra` when asked for its first buffer, after the file's size was taken;
+// its buffer holds exactly the size the file had.
+class GrowingCollector final : public platform::ByteSink {
+public:
+    GrowingCollector(const std::filesystem::path& file, std::string extra)
+        : file_(file)
+        , extra_(std::move(extra))
+        , chunk_(std::filesystem::file_size(file))
+    {
+    }
+    std::span<std::byte> buffer() override
+    {
+        if (!grown_) {
+            std::ofstream(file_, std::ios::app) << extra_;
+            grown_ = true;
+        }
+        return chunk_;
+    }
+    bool received(std::size_t length, bool last) override
+    {
+        bytes.insert(bytes.end(), chunk_.begin(), chunk_.begin() + static_cast<long>(length));
+        ended = last;
+        return true;
+    }
+    platform::Bytes bytes;
+    bool ended = false;
+
+private:
+    std::filesystem::path file_;
+    std::string extra_;
+    platform::Bytes chunk_;
+    bool grown_ = false;
+};
+
+TEST_F(PosixFileManagerTest, AFileThatGrowsWhileItIsReadIsReadToItsNewEnd)
+{
+    temp.write("growing.xml", "12345");
+    GrowingCollector collected(temp.path() / "growing.xml", "678");
+    open(files, temp.location())->readFile("growing.xml", collected, 1024);
+    EXPECT_EQ(collected.bytes, bytesOf("12345678"));
+    EXPECT_TRUE(collected.ended);
+}
+
 TEST_F(PosixFileManagerTest, AFileLargerThanTheLimitIsRefusedWithoutBeingRead)
 {
     const Location big = temp.write("big.xml", "");
@@ -296,10 +344,13 @@ TEST_F(PosixFileManagerTest, ListingIncludesHiddenEntriesAndOpeningAFileAsAFolde
     temp.write("wef/visible.xml", "");
     temp.write("wef/sub/deeper.xml", "");
     const auto wef = open(files, temp.location("wef"));
-    auto names = wef->entryNames();
+    std::vector<std::string> names;
+    wef->listEntries([&](std::string_view name) { names.emplace_back(name); });
     std::ranges::sort(names);
     EXPECT_EQ(names, (std::vector<std::string>{".hidden.xml", "sub", "visible.xml"}));
-    EXPECT_EQ(wef->entryNames().size(), 3u) << "a second listing starts again";
+    int again = 0;
+    wef->listEntries([&](std::string_view) { ++again; });
+    EXPECT_EQ(again, 3) << "a second listing starts again";
 
     temp.write("plain", "x");
     EXPECT_EQ(

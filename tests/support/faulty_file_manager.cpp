@@ -13,13 +13,13 @@ public:
     {
     }
     std::span<std::byte> buffer() override { return last_ = sink_.buffer(); }
-    bool received(std::size_t length) override
+    bool received(std::size_t length, bool last) override
     {
         if (length > 0 && !done_) {
             last_[0] ^= std::byte{0x20};
             done_ = true;
         }
-        return sink_.received(length);
+        return sink_.received(length, last);
     }
 
 private:
@@ -38,10 +38,10 @@ public:
     }
 
     const platform::Location& location() const override { return real_->location(); }
-    std::vector<std::string> entryNames() override
+    void listEntries(const std::function<void(std::string_view name)>& visit) override
     {
         files_.enter("list", location());
-        return real_->entryNames();
+        real_->listEntries(visit);
     }
     bool entryExists(std::string_view name) override
     {
