@@ -176,9 +176,9 @@ long peakOfOneInstall(const char* self, const fs::path& folder)
 void printMemory(const char* self, int count, long emptyPeak, const char* goal)
 {
     const long peak = peakOfOneInstall(self, destinationWith(count, count > 10000));
-    std::printf("peak memory: %ld KiB into an empty folder, %ld KiB over %d entries: %+.2f MB "
-                "(goal %s)\n",
-                emptyPeak, peak, count, static_cast<double>(peak - emptyPeak) / 1024.0, goal);
+    std::printf("peak memory growth, %d entries: %+.2f MB (%ld KiB into an empty folder, %ld KiB "
+                "here; goal %s)\n",
+                count, static_cast<double>(peak - emptyPeak) / 1024.0, emptyPeak, peak, goal);
 }
 
 } // namespace
@@ -205,7 +205,7 @@ int main(int argc, char** argv)
     const auto large = installAgainstFloor(destinationWith(100000, true), 5, false);
     bench::printFigure("install / floor, 100,000 entries (hard links)", large,
                        "about as at 10,000");
-    std::printf("install at 100,000 / at 10,000 entries: %.2f (medians %.0f ms and %.0f ms; "
+    std::printf("install 100,000 / 10,000 entries: %.2f (medians %.0f ms and %.0f ms; "
                 "goal 9 to 11)\n",
                 large.measured / warm.measured, large.measured * 1e3, warm.measured * 1e3);
 

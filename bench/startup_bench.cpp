@@ -52,9 +52,10 @@ bool measure(const std::string& platform)
                        "<= 1.15");
     std::printf("  medians: %.1f ms against %.1f ms\n", figure.measured * 1e3,
                 figure.reference * 1e3);
-    std::printf("peak memory at the first frame (%s): %.0f KiB against %.0f KiB: %.3f\n",
-                platform.c_str(), median(setupPeaks), median(labelPeaks),
-                median(setupPeaks) / median(labelPeaks));
+    std::printf("peak memory at the first frame / one-label window (%s): %.3f (%.0f KiB against "
+                "%.0f KiB; goal none)\n",
+                platform.c_str(), median(setupPeaks) / median(labelPeaks), median(setupPeaks),
+                median(labelPeaks));
     return true;
 }
 
