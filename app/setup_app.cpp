@@ -148,7 +148,20 @@ void SetupApp::makeLabelsSelectable()
 
 void SetupApp::install()
 {
+    // Once setup is done the button is hidden and disabled; no key or click may run it again.
+    if (!installButton_->isEnabled() || installButton_->isHidden()) {
+        return;
+    }
     showOutcome(flow_.install());
+}
+
+void SetupApp::pressFocusedOrDefaultButton()
+{
+    auto* focused = qobject_cast<QPushButton*>(focusWidget());
+    QPushButton* button = focused != nullptr ? focused : installButton_;
+    if (button->isVisible() && button->isEnabled()) {
+        button->click();
+    }
 }
 
 void SetupApp::showOutcome(const SetupOutcome& outcome)
@@ -157,8 +170,10 @@ void SetupApp::showOutcome(const SetupOutcome& outcome)
         status_->setText(QString::fromStdString(*outcome.status));
     }
     if (outcome.installed) {
+        installButton_->setEnabled(false);
         installButton_->hide();
         openButton_->show();
+        openButton_->setFocus();
     }
 }
 
@@ -203,15 +218,12 @@ QPushButton* SetupApp::createInstallButton()
     installButton_->setMinimumHeight(34);
     installButton_->setMinimumWidth(installButton_->sizeHint().width() + 24);
     connect(installButton_, &QPushButton::clicked, this, &SetupApp::install);
-    // Return and the keypad's Enter press the setup button while it is visible.
+    // Return and the keypad's Enter press the button that has the keyboard focus, or else the
+    // setup button; never a hidden or disabled one.
     for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
-        auto* shortcut = new QShortcut(QKeySequence(key), installButton_);
+        auto* shortcut = new QShortcut(QKeySequence(key), this);
         shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, this, [this] {
-            if (installButton_->isVisible()) {
-                installButton_->click();
-            }
-        });
+        connect(shortcut, &QShortcut::activated, this, &SetupApp::pressFocusedOrDefaultButton);
     }
     return installButton_;
 }

@@ -39,6 +39,7 @@ protected:
 
 private:
     void makeLabelsSelectable();
+    void pressFocusedOrDefaultButton();
     QVBoxLayout* createColumn();
     QLabel* createPicture();
     QPushButton* createInstallButton();

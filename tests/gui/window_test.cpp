@@ -1,3 +1,4 @@
+#include "settings.h"
 #include "tests/support/app_harness.h"
 #include "tests/support/temp_folder.h"
 
@@ -124,6 +125,50 @@ TEST(Window, HasAFixedContentSizeWithCloseAndMinimiseOnly)
     QApplication::processEvents();
     EXPECT_EQ(h.status()->width(), 508);
     EXPECT_EQ(h.window()->centralWidget()->size(), QSize(580, 520));
+}
+
+// After a successful run no key, wherever Tab puts the focus, reaches the hidden setup button:
+// the panel is never shown again and the success text stays.
+TEST(Window, AfterSuccessNoKeyReachesTheHiddenSetupButton)
+{
+    testing_support::TempFolder home;
+    const std::string saved = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
+    ::setenv("HOME", home.path().c_str(), 1);
+    AppHarness h;
+    h.workspace.application = platform::Location("/apps/powerpoint.desktop");
+    h.panel.answer =
+        home.makeFolder("Library/Containers/com.microsoft.Powerpoint/Data/Documents");
+    h.window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(h.window()));
+    h.installButton()->click();
+    const QString success = h.status()->text();
+    ASSERT_TRUE(success.startsWith("Zarpel is ready."));
+    ASSERT_EQ(h.panel.panelsMade, 1);
+
+    for (int stop = 0; stop < 4; ++stop) {
+        for (const auto key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+            QWidget* focused = QApplication::focusWidget();
+            QTest::keyClick(focused != nullptr ? focused : h.window(), key);
+        }
+        QTest::keyClick(h.window(), Qt::Key_Tab);
+    }
+    EXPECT_EQ(h.panel.panelsMade, 1) << "the hidden button ran setup again";
+    EXPECT_EQ(h.status()->text(), success);
+    EXPECT_TRUE(h.installButton()->isHidden());
+    ::setenv("HOME", saved.c_str(), 1);
+}
+
+TEST(Window, ReturnPressesTheFocusedButtonOrElseTheSetupButton)
+{
+    AppHarness h;
+    h.window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(h.window()));
+    h.find<QPushButton>("helpButton")->setFocus();
+    QTest::keyClick(h.window(), Qt::Key_Return);
+    EXPECT_EQ(h.workspace.calls,
+              std::vector<std::string>{"url-open " + std::string(settings::helpPageURL)});
+    EXPECT_EQ(h.status()->text(),
+              "You will sign in to your Zarpel account inside PowerPoint after setup.");
 }
 
 TEST(Window, ReturnPressesTheSetupButtonOnlyWhileItIsVisible)
