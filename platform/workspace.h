@@ -20,7 +20,8 @@ public:
     // The process ids of the current user's running instances
     // (runningApplicationsWithBundleIdentifier:).
     virtual std::vector<int> runningApplications(std::string_view bundleIdentifier) = 0;
-    // Starts the application and returns at once; the outcome is not awaited or reported
+    // Starts the application and returns at once; the outcome is not awaited or reported. When
+    // it runs already, no second instance is started: macOS brings the running one to the front
     // (openApplicationAtURL:configuration:completionHandler:).
     virtual void openApplication(const Location& application) = 0;
     // Hands the URL to the desktop's default handler; true when it was accepted (openURL:).

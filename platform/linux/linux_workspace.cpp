@@ -144,6 +144,12 @@ void LinuxWorkspace::openApplication(const Location& application)
     if (!entry) {
         return;
     }
+    // One instance is enough: a desktop has no common way to bring another program's window to
+    // the front, and a second PowerPoint would only compete with the first.
+    if (const std::string program = programOf(entry.get());
+        !program.empty() && !processesRunning(program).empty()) {
+        return;
+    }
     // GIO spawns the program detached and reaps it itself; nothing waits for it here.
     gio()->appInfoLaunch(asApplication(entry.get()), nullptr, nullptr, nullptr);
 }

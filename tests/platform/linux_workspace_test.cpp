@@ -118,6 +118,26 @@ TEST(LinuxWorkspace, LaunchesTheApplicationWithoutWaitingForIt)
         eventually([&] { return workspace.runningApplications("com.zarpel.StandIn").empty(); }));
 }
 
+TEST(LinuxWorkspace, StartsNoSecondInstanceOfARunningApplication)
+{
+    platform::LinuxWorkspace workspace;
+    const pid_t running = startStandIn();
+    ASSERT_GT(running, 0);
+    ASSERT_TRUE(eventually([&] {
+        return workspace.runningApplications("com.zarpel.StandIn") == std::vector{running};
+    }));
+    workspace.openApplication(*workspace.urlForApplication("com.zarpel.StandIn"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const auto instances = workspace.runningApplications("com.zarpel.StandIn");
+    EXPECT_EQ(instances, std::vector{running});
+    for (const int pid : instances) {
+        if (pid != running) {
+            ::kill(pid, SIGTERM);
+        }
+    }
+    stop(running);
+}
+
 TEST(LinuxWorkspace, OpensAURLWithTheDefaultHandler)
 {
     platform::LinuxWorkspace workspace;
