@@ -136,8 +136,7 @@ TEST(Window, AfterSuccessNoKeyReachesTheHiddenSetupButton)
     ::setenv("HOME", home.path().c_str(), 1);
     AppHarness h;
     h.workspace.application = platform::Location("/apps/powerpoint.desktop");
-    h.panel.answer =
-        home.makeFolder("Library/Containers/com.microsoft.Powerpoint/Data/Documents");
+    h.panel.answer = home.makeFolder("Library/Containers/com.microsoft.Powerpoint/Data/Documents");
     h.window()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(h.window()));
     h.installButton()->click();
