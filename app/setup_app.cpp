@@ -1,9 +1,13 @@
 #include "app/setup_app.h"
 
+#include "app/focus_ring_style.h"
 #include "platform/file_error.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QImage>
 #include <QKeySequence>
 #include <QLabel>
@@ -46,7 +50,29 @@ QLabel* wrappingLabel(const char* text, const QFont& font)
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
     label->setText(QString::fromUtf8(text));
+    // Copy, in the label's context menu and as its shortcut: the selection, or else all of it.
+    auto* copy = new QAction("Copy", label);
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setShortcutContext(Qt::WidgetShortcut);
+    QObject::connect(copy, &QAction::triggered, label, [label] {
+        QGuiApplication::clipboard()->setText(label->hasSelectedText() ? label->selectedText()
+                                                                       : label->text());
+    });
+    label->addAction(copy);
+    label->setContextMenuPolicy(Qt::ActionsContextMenu);
     return label;
+}
+
+// A push button at the large control size: a larger font and more room around the title.
+QPushButton* largeButton(const char* title, const char* name, QStyle* style)
+{
+    auto* button = new QPushButton(title);
+    button->setStyle(style);
+    button->setObjectName(name);
+    button->setFont(systemFont(15));
+    button->setMinimumHeight(34);
+    button->setMinimumWidth(button->sizeHint().width() + 24);
+    return button;
 }
 
 // The picture, drawn from the high-density image so that it stays sharp at any scale; none when
@@ -91,7 +117,9 @@ SetupApp::SetupApp(platform::Services services)
                                Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint)
     , services_(services)
     , flow_(std::move(services))
+    , focusRing_(new FocusRingStyle)
 {
+    focusRing_->setParent(this);
     setWindowTitle("Zarpel for PowerPoint");
 }
 
@@ -201,22 +229,24 @@ QLabel* SetupApp::createPicture()
     if (!file) {
         return nullptr;
     }
+    platform::Bytes png;
     try {
-        return picture(services_.fileManager.contentsOfFile(*file), devicePixelRatioF());
+        png = services_.fileManager.contentsOfFile(*file);
     } catch (const platform::FileError&) {
         return nullptr;
     }
+    QLabel* view = picture(png, devicePixelRatioF());
+    if (view != nullptr) {
+        // The same picture is the window's icon.
+        setWindowIcon(QIcon(view->pixmap()));
+    }
+    return view;
 }
 
 QPushButton* SetupApp::createInstallButton()
 {
-    installButton_ = new QPushButton("Set up Zarpel");
-    installButton_->setObjectName("installButton");
+    installButton_ = largeButton("Set up Zarpel", "installButton", focusRing_);
     installButton_->setDefault(true);
-    // The large control size: a larger font and more room around the title.
-    installButton_->setFont(systemFont(15));
-    installButton_->setMinimumHeight(34);
-    installButton_->setMinimumWidth(installButton_->sizeHint().width() + 24);
     connect(installButton_, &QPushButton::clicked, this, &SetupApp::install);
     // Return and the keypad's Enter press the button that has the keyboard focus, or else the
     // setup button; never a hidden or disabled one.
@@ -230,8 +260,7 @@ QPushButton* SetupApp::createInstallButton()
 
 QPushButton* SetupApp::createOpenButton()
 {
-    openButton_ = new QPushButton("Open PowerPoint");
-    openButton_->setObjectName("openButton");
+    openButton_ = largeButton("Open PowerPoint", "openButton", focusRing_);
     connect(openButton_, &QPushButton::clicked, this, &SetupApp::openPowerPoint);
     openButton_->hide();
     return openButton_;
@@ -241,12 +270,15 @@ QPushButton* SetupApp::createHelpButton()
 {
     auto* helpButton = new QPushButton("Setup help");
     helpButton->setObjectName("helpButton");
-    // The inline style: flat and link-like.
-    helpButton->setFlat(true);
+    // The inline style: link-coloured text at the column's leading edge, underlined under the
+    // pointer, framed while it has the keyboard focus (the frame is always there, clear, so
+    // that the text never moves).
     helpButton->setCursor(Qt::PointingHandCursor);
-    QPalette palette = helpButton->palette();
-    palette.setColor(QPalette::ButtonText, palette.color(QPalette::Link));
-    helpButton->setPalette(palette);
+    helpButton->setStyleSheet("QPushButton { border: 1px solid transparent; border-radius: 3px;"
+                              " padding: 0px 1px; background: transparent; color: palette(link);"
+                              " text-align: left; }"
+                              "QPushButton:hover { text-decoration: underline; }"
+                              "QPushButton:focus { border-color: palette(highlight); }");
     connect(helpButton, &QPushButton::clicked, this, &SetupApp::openHelp);
     return helpButton;
 }

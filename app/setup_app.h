@@ -8,6 +8,7 @@
 #include <QMainWindow>
 
 class QLabel;
+class QStyle;
 class QPushButton;
 class QVBoxLayout;
 
@@ -51,6 +52,8 @@ private:
 
     platform::Services services_;
     SetupFlow flow_;
+    // Draws the buttons' focus ring; owned by the window.
+    QStyle* focusRing_;
 
     // Set once while the interface is built, then never replaced; the window owns them.
     QLabel* status_ = nullptr;

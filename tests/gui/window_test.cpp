@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QMenuBar>
 #include <QTest>
 #include <QTimer>
@@ -69,7 +70,6 @@ TEST(Window, BuildsTheColumnInOrderWithItsTextsAndFonts)
     EXPECT_EQ(h.openButton()->text(), "Open PowerPoint");
     const auto* help = h.find<QPushButton>("helpButton");
     EXPECT_EQ(help->text(), "Setup help");
-    EXPECT_TRUE(help->isFlat());
     EXPECT_EQ(h.find<QLabel>("picture")->accessibleName(), "Zarpel by Brakmor");
 }
 
@@ -94,6 +94,76 @@ TEST(Window, LaysTheColumnOutFromTheTopWithFixedMargins)
               inContent(h, h.status()).y() + h.status()->height() + 20);
     // Buttons keep their natural width.
     EXPECT_LT(h.installButton()->width(), 508);
+}
+
+// The first column of the image holding a pixel unlike its top-left corner's, or -1.
+int firstDrawnColumn(const QImage& image)
+{
+    const QRgb background = image.pixel(0, 0);
+    for (int x = 0; x < image.width(); ++x) {
+        for (int y = 0; y < image.height(); ++y) {
+            if (image.pixel(x, y) != background) {
+                return x;
+            }
+        }
+    }
+    return -1;
+}
+
+TEST(Window, SideButtonsAreFinished)
+{
+    AppHarness h;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(h.window()));
+    // "Setup help" is inline: its text begins at the column's leading edge.
+    auto* help = h.find<QPushButton>("helpButton");
+    EXPECT_EQ(inContent(h, help).x(), 36);
+    const QImage helpPixels = help->grab().toImage();
+    const int textStart = firstDrawnColumn(helpPixels);
+    EXPECT_GE(textStart, 0);
+    EXPECT_LE(textStart / helpPixels.devicePixelRatio(), 3);
+    // "Open PowerPoint" is as large a control as "Set up Zarpel".
+    h.installButton()->hide();
+    h.openButton()->show();
+    QApplication::processEvents();
+    EXPECT_EQ(h.openButton()->height(), h.installButton()->height());
+    EXPECT_GE(h.openButton()->height(), 34);
+    EXPECT_GT(h.openButton()->width(),
+              h.openButton()->fontMetrics().horizontalAdvance("Open PowerPoint") + 20);
+    EXPECT_FALSE(h.window()->windowIcon().isNull());
+}
+
+TEST(Window, TheFocusedControlLooksDifferent)
+{
+    AppHarness h;
+    h.window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(h.window()));
+    for (auto* button : {h.installButton(), h.find<QPushButton>("helpButton")}) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        // Tab until the button has the focus, as a keyboard user would.
+        QTest::keyClick(h.window(), Qt::Key_Tab);
+        for (int i = 0; i < 6 && QApplication::focusWidget() != button; ++i) {
+            QTest::keyClick(h.window(), Qt::Key_Tab);
+        }
+        ASSERT_EQ(QApplication::focusWidget(), button);
+        const QImage focused = button->grab().toImage();
+        QTest::keyClick(h.window(), Qt::Key_Tab);
+        ASSERT_NE(QApplication::focusWidget(), button);
+        EXPECT_NE(button->grab().toImage(), focused);
+    }
+}
+
+TEST(Window, TheLabelsOfferCopy)
+{
+    AppHarness h;
+    for (const char* name : {"heading", "introduction", "status"}) {
+        auto* label = h.find<QLabel>(name);
+        EXPECT_EQ(label->contextMenuPolicy(), Qt::ActionsContextMenu) << name;
+        ASSERT_EQ(label->actions().size(), 1) << name;
+        QAction* copy = label->actions().front();
+        EXPECT_EQ(copy->text(), "Copy");
+        copy->trigger();
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), label->text()) << name;
+    }
 }
 
 TEST(Window, LeavesThePictureOutWhenItIsMissingOrBroken)
