@@ -6,10 +6,11 @@
 
 namespace platform {
 
-class ValidatingFileDialog;
+class FolderPanelDialog;
 
-// The open panel as Qt's own file dialog (never the desktop's native one, so that validation
-// runs while it is open). A refusal is shown in a message box over the dialog.
+// The open panel as a dialog of Qt widgets (platform/qt/folder_panel_dialog.h): the delegate
+// validates each confirmation while it is open, and a refusal is shown in the panel itself.
+// Folders cannot be created from it, whatever setCanCreateDirectories says.
 class QtOpenPanel final : public OpenPanel {
 public:
     QtOpenPanel();
@@ -30,12 +31,7 @@ public:
     std::optional<Location> URL() const override;
 
 private:
-    void applySelectionMode();
-
-    std::unique_ptr<ValidatingFileDialog> dialog_;
-    bool canChooseFiles_ = true;
-    bool canChooseDirectories_ = false;
-    bool allowsMultipleSelection_ = false;
+    std::unique_ptr<FolderPanelDialog> dialog_;
 };
 
 } // namespace platform

@@ -4,6 +4,7 @@
 // simulated.
 #include "app/setup_app.h"
 #include "platform/linux/linux_workspace.h"
+#include "platform/qt/folder_panel_dialog.h"
 #include "platform/system_services.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/temp_folder.h"
@@ -13,8 +14,6 @@
 #include <thread>
 
 #include <QApplication>
-#include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
@@ -46,14 +45,14 @@ protected:
         QTimer* timer = &answering;
         QObject::connect(timer, &QTimer::timeout, timer, [timer] {
             for (QWidget* window : QApplication::topLevelWidgets()) {
-                auto* dialog = qobject_cast<QFileDialog*>(window);
+                auto* dialog = dynamic_cast<platform::FolderPanelDialog*>(window);
                 if (dialog == nullptr || !dialog->isVisible()) {
                     continue;
                 }
-                dialog->setDirectory(
+                dialog->openFolder(
                     QString::fromStdString((home->path() / wef.parent_path()).string()));
                 timer->stop();
-                dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open)->click();
+                dialog->confirmButton()->click();
                 return;
             }
         });

@@ -1,18 +1,23 @@
 // The folder panel as Qt's own dialog, on the offscreen platform, driven as a user would drive
 // it through the folder question.
 #include "flow/powerpoint_folder_selection.h"
+#include "platform/qt/folder_panel_dialog.h"
 #include "platform/qt/qt_open_panel.h"
 #include "tests/support/temp_folder.h"
 
+#include <cstdlib>
 #include <filesystem>
 
 #include <QApplication>
-#include <QDialogButtonBox>
-#include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
-#include <QMessageBox>
+#include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 namespace {
@@ -35,21 +40,22 @@ protected:
         documents = Location::directory(documents.path());
     }
 
-    static QFileDialog* openDialog()
+    static platform::FolderPanelDialog* openDialog()
     {
         for (QWidget* window : QApplication::topLevelWidgets()) {
-            if (auto* dialog = qobject_cast<QFileDialog*>(window); dialog && dialog->isVisible()) {
+            if (auto* dialog = dynamic_cast<platform::FolderPanelDialog*>(window);
+                dialog && dialog->isVisible()) {
                 return dialog;
             }
         }
         return nullptr;
     }
 
-    // Opens `folder` in the dialog and clicks the confirm button.
-    static void confirm(QFileDialog* dialog, const Location& folder)
+    // Opens `folder` in the panel and clicks the confirm button.
+    static void confirm(platform::FolderPanelDialog* dialog, const Location& folder)
     {
-        dialog->setDirectory(QString::fromStdString(folder.path()));
-        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open)->click();
+        dialog->openFolder(QString::fromStdString(folder.path()));
+        dialog->confirmButton()->click();
     }
 
     // Runs `steps` inside the panel's modal loop, one event-loop turn after another, while the
@@ -79,28 +85,53 @@ protected:
     Location documents;
 };
 
-TEST_F(RealPanel, AppliesItsSettings)
+TEST_F(RealPanel, AppliesItsSettingsAndLooksFinished)
 {
-    QStringList seen;
     const auto driver = during({[&] {
-        QFileDialog* dialog = openDialog();
+        platform::FolderPanelDialog* dialog = openDialog();
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->windowTitle(), "Allow PowerPoint setup");
         EXPECT_EQ(dialog->findChild<QLabel*>("panelMessage")->text().toStdString(), message);
         EXPECT_TRUE(dialog->findChild<QLabel*>("panelMessage")->isVisible());
-        EXPECT_EQ(dialog->labelText(QFileDialog::Accept), "Allow PowerPoint setup");
-        EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
-        EXPECT_TRUE(dialog->testOption(QFileDialog::ShowDirsOnly));
-        EXPECT_TRUE(dialog->testOption(QFileDialog::ReadOnly));
-        EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
-        EXPECT_TRUE(dialog->filter() & QDir::Hidden);
-        EXPECT_EQ(dialog->directory().absolutePath().toStdString(),
+        EXPECT_EQ(dialog->confirmButton()->text(), "Allow PowerPoint setup");
+        // It opens in the container, whose hidden folders show.
+        EXPECT_EQ(dialog->currentFolder().toStdString(), documents.parent().parent().path());
+        auto* folders = dialog->findChild<QTreeView*>("folders");
+        const auto* model = folders->model();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return model->rowCount(folders->rootIndex()) == 2; }));
+        QStringList names;
+        for (int row = 0; row < model->rowCount(folders->rootIndex()); ++row) {
+            names.push_back(model->index(row, 0, folders->rootIndex()).data().toString());
+        }
+        names.sort();
+        EXPECT_EQ(names, (QStringList{".hidden", "Data"}));
+        // Places that matter, with no scroll bar: home and the container.
+        auto* places = dialog->findChild<QListWidget*>("places");
+        ASSERT_EQ(places->count(), 2);
+        EXPECT_EQ(places->item(0)->text(), "Home");
+        EXPECT_EQ(places->item(1)->text(), "com.microsoft.Powerpoint");
+        EXPECT_FALSE(places->verticalScrollBar()->isVisible());
+        // Wide enough for the names and the whole date.
+        EXPECT_GE(dialog->width(), 720);
+        const int dateColumn = 3;
+        for (int row = 0; row < model->rowCount(folders->rootIndex()); ++row) {
+            const QString date =
+                model->index(row, dateColumn, folders->rootIndex()).data().toString();
+            EXPECT_FALSE(date.isEmpty());
+            EXPECT_GT(folders->header()->sectionSize(dateColumn),
+                      folders->fontMetrics().horizontalAdvance(date))
+                << date.toStdString();
+        }
+        // Icons drawn for twice the pixels where the screen has them.
+        const QIcon folderIcon = dialog->style()->standardIcon(QStyle::SP_DirIcon);
+        EXPECT_EQ(folderIcon.pixmap(QSize(16, 16), 2.0).size(), QSize(32, 32));
+        // The full path of the current folder, not cut.
+        EXPECT_EQ(dialog->findChild<QLabel*>("currentFolder")->text().toStdString(),
                   documents.parent().parent().path());
-        const auto* newFolder = dialog->findChild<QWidget*>("newFolderButton");
-        EXPECT_TRUE(newFolder == nullptr || !newFolder->isVisible());
-        // A window of its own, not attached to another.
+        // A window of its own, not attached to another; no way to make a folder.
         EXPECT_TRUE(dialog->isWindow());
         EXPECT_EQ(dialog->parentWidget(), nullptr);
+        EXPECT_EQ(dialog->findChild<QWidget*>("newFolderButton"), nullptr);
         std::filesystem::create_directories(ZARPEL_SCREENSHOT_DIR);
         EXPECT_TRUE(dialog->grab().save(QString(ZARPEL_SCREENSHOT_DIR) + "/panel.png"));
         dialog->reject();
@@ -108,18 +139,18 @@ TEST_F(RealPanel, AppliesItsSettings)
     EXPECT_EQ(choose(), std::nullopt);
 }
 
-TEST_F(RealPanel, RefusesAWrongFolderAndStaysOpenThenAcceptsTheRightOne)
+TEST_F(RealPanel, ShowsARefusalInThePanelAndStaysOpenThenAcceptsTheRightFolder)
 {
     bool stayedOpen = false;
     QString shown;
     const auto driver = during({
         [&] { confirm(openDialog(), documents.parent()); },
         [&] {
-            auto* box = openDialog()->findChild<QMessageBox*>();
-            ASSERT_NE(box, nullptr);
-            shown = box->text();
+            auto* refusalText = openDialog()->findChild<QLabel*>("refusal");
+            shown = refusalText->isVisible() ? refusalText->text() : QString();
             stayedOpen = openDialog() != nullptr && openDialog()->isVisible();
-            box->accept();
+            std::filesystem::create_directories(ZARPEL_SCREENSHOT_DIR);
+            openDialog()->grab().save(QString(ZARPEL_SCREENSHOT_DIR) + "/panel-refusal.png");
         },
         [&] { confirm(openDialog(), documents); },
     });
@@ -129,6 +160,26 @@ TEST_F(RealPanel, RefusesAWrongFolderAndStaysOpenThenAcceptsTheRightOne)
     ASSERT_TRUE(chosen.has_value());
     EXPECT_EQ(*chosen, documents);
     EXPECT_TRUE(chosen->isDirectory());
+}
+
+// The panel keeps no history: a question asked and answered writes nothing in the user's
+// configuration folder.
+TEST_F(RealPanel, WritesNoSettings)
+{
+    const testing_support::TempFolder config;
+    const char* previous = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved = previous != nullptr ? previous : "";
+    ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+    {
+        const auto driver = during({[&] { confirm(openDialog(), documents); }});
+        EXPECT_EQ(choose(), documents);
+    }
+    if (previous != nullptr) {
+        ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    } else {
+        ::unsetenv("XDG_CONFIG_HOME");
+    }
+    EXPECT_TRUE(testing_support::snapshot(config.path()).empty());
 }
 
 } // namespace
