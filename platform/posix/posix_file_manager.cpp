@@ -52,16 +52,7 @@ Bytes PosixFileManager::contentsOfFile(const Location& file)
     if (!fd.valid()) {
         fail(FileError::Operation::read, file, errno);
     }
-    struct stat status {};
-    if (::fstat(fd.get(), &status) != 0) {
-        fail(FileError::Operation::read, file, errno);
-    }
-    if (S_ISDIR(status.st_mode)) {
-        fail(FileError::Operation::read, file, EISDIR);
-    }
-    if (!S_ISREG(status.st_mode)) {
-        fail(FileError::Operation::read, file, EINVAL);
-    }
+    const struct stat status = posix::ordinaryFileStatus(fd.get(), file);
     // Read what the size promises straight into the buffer; a file that grew meanwhile is read
     // on through a small spare buffer, so the common case neither grows nor copies.
     Bytes bytes(static_cast<std::size_t>(status.st_size));

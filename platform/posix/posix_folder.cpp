@@ -145,16 +145,7 @@ FileIdentity PosixFolder::readFile(std::string_view name, ByteSink& sink, std::s
     if (!fd.valid()) {
         fail(FileError::Operation::read, file, errno == EMLINK ? ELOOP : errno);
     }
-    struct stat status {};
-    if (::fstat(fd.get(), &status) != 0) {
-        fail(FileError::Operation::read, file, errno);
-    }
-    if (S_ISDIR(status.st_mode)) {
-        fail(FileError::Operation::read, file, EISDIR);
-    }
-    if (!S_ISREG(status.st_mode)) {
-        fail(FileError::Operation::read, file, EINVAL);
-    }
+    const struct stat status = posix::ordinaryFileStatus(fd.get(), file);
     if (status.st_size < 0 || static_cast<std::uint64_t>(status.st_size) > limit) {
         fail(FileError::Operation::read, file, EFBIG);
     }

@@ -101,4 +101,19 @@ FileIdentity identityOf(const struct stat& status)
     return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
 }
 
+struct stat ordinaryFileStatus(int fd, const Location& file)
+{
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        fail(FileError::Operation::read, file, errno);
+    }
+    if (S_ISDIR(status.st_mode)) {
+        fail(FileError::Operation::read, file, EISDIR);
+    }
+    if (!S_ISREG(status.st_mode)) {
+        fail(FileError::Operation::read, file, EINVAL);
+    }
+    return status;
+}
+
 } // namespace platform::posix

@@ -53,4 +53,8 @@ int flushToDisk(int fd);
 
 FileIdentity identityOf(const struct stat& status);
 
+// The status of an open file that is to be read; fails as a read of `file` unless it is an
+// ordinary file (a folder, a FIFO, a device).
+struct stat ordinaryFileStatus(int fd, const Location& file);
+
 } // namespace platform::posix
