@@ -270,15 +270,11 @@ QPushButton* SetupApp::createHelpButton()
 {
     auto* helpButton = new QPushButton("Setup help");
     helpButton->setObjectName("helpButton");
-    // The inline style: link-coloured text at the column's leading edge, underlined under the
-    // pointer, framed while it has the keyboard focus (the frame is always there, clear, so
-    // that the text never moves).
+    // Inline: link-coloured text at the column's leading edge (see FocusRingStyle).
+    helpButton->setProperty("inline", true);
+    helpButton->setStyle(focusRing_);
+    helpButton->setAttribute(Qt::WA_Hover);
     helpButton->setCursor(Qt::PointingHandCursor);
-    helpButton->setStyleSheet("QPushButton { border: 1px solid transparent; border-radius: 3px;"
-                              " padding: 0px 1px; background: transparent; color: palette(link);"
-                              " text-align: left; }"
-                              "QPushButton:hover { text-decoration: underline; }"
-                              "QPushButton:focus { border-color: palette(highlight); }");
     connect(helpButton, &QPushButton::clicked, this, &SetupApp::openHelp);
     return helpButton;
 }
