@@ -66,50 +66,27 @@ bool hasXMLExtension(std::string_view name)
     });
 }
 
-std::vector<std::string> componentsOf(const Location& location)
-{
-    std::vector<std::string> names;
-    const Location standard = location.standardized();
-    std::string_view rest = standard.path();
-    while (!rest.empty()) {
-        const auto slash = rest.find('/');
-        if (slash != 0) {
-            names.emplace_back(rest.substr(0, slash));
-        }
-        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
-    }
-    return names;
-}
-
-Location pathOf(const std::vector<std::string>& names, std::size_t count)
-{
-    std::string path;
-    for (std::size_t i = 0; i < count; ++i) {
-        path += '/';
-        path += names[i];
-    }
-    return Location::directory(path.empty() ? "/" : path);
-}
-
 // Opens the destination, following no link on the way, and holds it open from then on. A
 // symbolic link anywhere on the way is a redirection. A destination that does not exist yet is
 // left to be created: its folders are tried upward until one opens, and those below it are
 // created later, each in its parent. Any other failure to open is the destination's failure.
 Destination openDestination(const Location& location, FileManager& files)
 {
-    const std::vector<std::string> names = componentsOf(location);
-    for (std::size_t count = names.size();; --count) {
+    Location folder = location.standardized();
+    std::vector<std::string> missing;
+    for (;;) {
         try {
-            return {files.openFolder(pathOf(names, count)),
-                    {names.begin() + static_cast<std::ptrdiff_t>(count), names.end()}};
+            return {files.openFolder(folder), {missing.rbegin(), missing.rend()}};
         } catch (const FileError& error) {
             if (error.isSymbolicLink()) {
                 detail::failRedirected();
             }
-            if (!error.isMissing() || count == 0) {
+            if (!error.isMissing() || folder.isRoot()) {
                 throw;
             }
         }
+        missing.emplace_back(folder.lastComponent());
+        folder = folder.parent();
     }
 }
 
