@@ -1,5 +1,5 @@
-// The folder panel as Qt's own dialog, on the offscreen platform, driven as a user would drive
-// it through the folder question.
+// The folder panel (a dialog of Qt widgets), on the offscreen platform, driven as a user would
+// drive it through the folder question.
 #include "flow/powerpoint_folder_selection.h"
 #include "platform/qt/folder_panel_dialog.h"
 #include "platform/qt/qt_open_panel.h"
