@@ -256,7 +256,10 @@ public:
     {
     }
     Location homeDirectoryForCurrentUser() override { return real_.homeDirectoryForCurrentUser(); }
-    bool fileExists(const Location& location) override { return real_.fileExists(location); }
+    platform::Existence existence(const Location& location) override
+    {
+        return real_.existence(location);
+    }
     platform::Bytes contentsOfFile(const Location& file) override
     {
         return real_.contentsOfFile(file);
