@@ -18,6 +18,11 @@ class FaultyFileManager final : public platform::FileManager {
 public:
     enum class Mode { none, once, fromThenOn };
 
+    explicit FaultyFileManager(platform::PosixOptions options = {})
+        : real_(std::move(options))
+    {
+    }
+
     // Fails operation number `at` (once), or it and every later one (fromThenOn).
     void failAt(int at, Mode mode)
     {
