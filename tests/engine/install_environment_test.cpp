@@ -13,7 +13,9 @@
 #include <fcntl.h>
 #include <future>
 #include <linux/filter.h>
+#include <linux/fs.h>
 #include <linux/seccomp.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -83,6 +85,11 @@ struct Pair {
     const char* existing; // made before the runs, relative to the engine folders' root
     PosixOptions::Publication publication;
 };
+
+void PrintTo(const Pair& pair, std::ostream* out)
+{
+    *out << pair.name;
+}
 
 class TwoRuns : public ::testing::TestWithParam<Pair> {};
 
@@ -167,6 +174,11 @@ struct Interruption {
     bool componentByComponent;
     bool existingCopy;
 };
+
+void PrintTo(const Interruption& interruption, std::ostream* out)
+{
+    *out << interruption.name;
+}
 
 class InterruptSweep : public ::testing::TestWithParam<Interruption> {};
 
@@ -319,6 +331,52 @@ TEST(Install, AWriterWaitingOnAFifoNamedXmlIsLeftWaiting)
     EXPECT_EQ(::waitpid(writer, &status, WNOHANG), 0) << "the writer was given a reader";
     ::kill(writer, SIGKILL);
     ::waitpid(writer, &status, 0);
+}
+
+} // namespace
+
+namespace {
+
+// Sets or clears a folder's append-only flag (chattr +a); false where the file system has none.
+bool setAppendOnly(const fs::path& folder, bool on)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int flags = 0;
+    bool set = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? flags | FS_APPEND_FL : flags & ~FS_APPEND_FL;
+    set = set && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return set;
+}
+
+// An append-only folder takes new entries and lets none be renamed or removed: the install
+// names its files in a way that needs neither, and leaves nothing else there.
+TEST(Install, AnAppendOnlyFolderGetsBothManifestsAndNothingElse)
+{
+    for (const auto publication :
+         {PosixOptions::Publication::unnamedFile, PosixOptions::Publication::hiddenTemporary}) {
+        EngineFolders folders;
+        folders.temp.makeFolder("Documents/wef");
+        if (!setAppendOnly(folders.destinationPath(), true)) {
+            GTEST_SKIP()
+                << "this file system has no append-only folders (needs CAP_LINUX_IMMUTABLE)";
+        }
+        PosixOptions chosen;
+        chosen.publication = publication;
+        platform::PosixFileManager files(chosen);
+        std::string failure;
+        try {
+            ZarpelSetup::install(folders.resources, folders.destination, notRunning, files);
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+        const Snapshot after = snapshot(folders.destinationPath());
+        setAppendOnly(folders.destinationPath(), false);
+        EXPECT_EQ(failure, "");
+        EXPECT_EQ(after, bothManifests);
+    }
 }
 
 } // namespace
