@@ -414,11 +414,12 @@ int PosixFolder::renameWithoutReplacing(const std::string& from, const std::stri
     }
     beforeChange();
     if (uninterrupted([&] { return ::unlinkat(fd_.get(), from.c_str(), 0); }) != 0) {
-        // The file has both names now; the new one is taken back, so that the failure leaves
-        // things as they were.
+        // The file has both names now. The new one is taken back, so that the failure leaves
+        // things as they were; if even that fails, the file stands whole under its new name and
+        // the old one is a leftover second name, which a later install removes.
         const int error = errno;
-        uninterrupted([&] { return ::unlinkat(fd_.get(), to.c_str(), 0); });
-        return error;
+        beforeChange();
+        return uninterrupted([&] { return ::unlinkat(fd_.get(), to.c_str(), 0); }) == 0 ? error : 0;
     }
     return 0;
 }

@@ -66,6 +66,8 @@ int openFolderEntry(int parent, const std::string& name, bool searchOnly)
     constexpr int searchFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 #elif defined(O_SEARCH)
     constexpr int searchFlags = O_SEARCH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+#elif defined(O_EXEC)
+    constexpr int searchFlags = O_EXEC | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 #else
     constexpr int searchFlags = readFlags;
 #endif

@@ -73,8 +73,8 @@ int entryStatus(int folder, const std::string& name, struct stat& status);
 
 // Opens the folder `name` inside the folder `parent`, following no symbolic link: a link fails
 // with ELOOP. With searchOnly the descriptor serves only to reach what lies inside (O_PATH on
-// Linux, O_SEARCH where the system has it), which needs the right to search the folder, not to
-// read it. Answers the descriptor, or -1 with errno set.
+// Linux, O_SEARCH or O_EXEC where the system has them), which needs the right to search the folder,
+// not to read it. Answers the descriptor, or -1 with errno set.
 int openFolderEntry(int parent, const std::string& name, bool searchOnly);
 
 // Writes all bytes; answers 0 or the errno of the failed write.
