@@ -164,7 +164,13 @@ std::unique_ptr<Folder> PosixFileManager::openComponentByComponent(const Locatio
         const bool last = name + 1 == names.rend();
         Descriptor next(posix::openFolderEntry(fd.get(), *name, !last));
         if (!next.valid()) {
-            fail(FileError::Operation::list, reached, errno);
+            const int error = errno;
+            // Refused: by the folder above, when it may not be searched (then not even the
+            // entry's status can be had), or else by the folder itself.
+            struct stat status {};
+            const bool above =
+                error == EACCES && posix::entryStatus(fd.get(), *name, status) == EACCES;
+            fail(FileError::Operation::list, above ? reached.parent() : reached, error);
         }
         fd = std::move(next);
     }

@@ -3,6 +3,7 @@
 // renames, a folder that may only be searched, a writer waiting on a FIFO.
 #include "engine/setup_failure.h"
 #include "engine/zarpel_setup.h"
+#include "platform/file_error.h"
 #include "platform/posix/posix_file_manager.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/interrupted_calls.h"
@@ -307,6 +308,39 @@ TEST(Install, OpensComponentByComponentWithSearchPermissionOnly)
     fs::permissions(root, fs::perms::owner_all);
     EXPECT_EQ(ended, 0) << "1: another result, 2: privileges not given up, 99: the install failed";
     EXPECT_EQ(snapshot(folders.destinationPath()), bothManifests);
+}
+
+// A folder on the way that may not be searched is the folder the failure names, not one below.
+TEST(Install, AFolderThatCannotBeOpenedIsTheOneNamed)
+{
+    for (const bool componentByComponent : {false, true}) {
+        EngineFolders folders;
+        folders.destination = folders.temp.makeFolder("Documents/Data/wef");
+        const fs::path root = folders.temp.path();
+        fs::permissions(root, fs::perms::all);
+        fs::permissions(root / "resources", fs::perms::all);
+        fs::permissions(root / "Documents", fs::perms::none);
+        PosixOptions chosen;
+        chosen.openComponentByComponent = componentByComponent;
+        const int ended = inChild([&] {
+            if (::geteuid() == 0 && ::setuid(65534) != 0) {
+                return 2;
+            }
+            platform::PosixFileManager files(chosen);
+            try {
+                ZarpelSetup::install(folders.resources, folders.destination, notRunning, files);
+            } catch (const platform::FileError& error) {
+                return std::string(error.what()) ==
+                               "The folder \u201cDocuments\u201d couldn\u2019t be opened because "
+                               "you don\u2019t have permission to see its contents."
+                           ? 0
+                           : 3;
+            }
+            return 1;
+        });
+        fs::permissions(root / "Documents", fs::perms::owner_all);
+        EXPECT_EQ(ended, 0) << "1: no failure, 2: privileges not given up, 3: another message";
+    }
 }
 
 // The survey knows a FIFO for what it is before opening it: a writer waiting on it goes on
