@@ -1,6 +1,7 @@
 #include "app/setup_app.h"
 
 #include "app/focus_ring_style.h"
+#include "flow/failure_text.h"
 #include "platform/file_error.h"
 
 #include <QAction>
@@ -180,7 +181,16 @@ void SetupApp::install()
     if (!installButton_->isEnabled() || installButton_->isHidden()) {
         return;
     }
-    showOutcome(flow_.install());
+    try {
+        showOutcome(flow_.install());
+    } catch (...) {
+        // Showing the outcome failed (out of memory): say so, if even that can be shown. No
+        // exception leaves an action.
+        try {
+            status_->setText(QString::fromStdString(failureStatus(std::current_exception())));
+        } catch (...) {
+        }
+    }
 }
 
 void SetupApp::pressFocusedOrDefaultButton()

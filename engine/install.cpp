@@ -42,13 +42,23 @@ struct WrittenFile {
     FileIdentity identity;
 };
 
-// The destination's chain as far as it exists: the deepest of its folders that could be opened,
-// and the names below it that are still to be created (none when the destination is open).
+// The destination as far as it exists, opened with the lock held. `parent` is the deepest
+// existing folder at or above the destination's parent: every run on the same destination
+// takes its lock, whether the destination exists yet or not, and holds it until the call ends.
+// `folder` is the destination when it exists; otherwise `missing` names the folders below
+// `parent` that are still to be created, the destination last.
 struct Destination {
+    std::unique_ptr<Folder> parent;
     std::unique_ptr<Folder> folder;
     std::vector<std::string> missing;
 
-    Folder* opened() const { return missing.empty() ? folder.get() : nullptr; }
+    Folder* opened() const { return folder.get(); }
+};
+
+// What the survey found besides copies: leftover temporaries of earlier runs.
+struct Survey {
+    CopiesMap copies;
+    std::vector<std::string> leftovers;
 };
 
 std::string support()
@@ -66,28 +76,88 @@ bool hasXMLExtension(std::string_view name)
     });
 }
 
-// Opens the destination, following no link on the way, and holds it open from then on. A
-// symbolic link anywhere on the way is a redirection. A destination that does not exist yet is
-// left to be created: its folders are tried upward until one opens, and those below it are
-// created later, each in its parent. Any other failure to open is the destination's failure.
+[[noreturn]] void failAnotherSetup()
+{
+    throw SetupFailure("Another Zarpel setup is running. Nothing has changed. Wait until it has "
+                       "finished, then click Set up Zarpel again.");
+}
+
+// Opens `location`, following no link on the way; a symbolic link anywhere on the way is a
+// redirection, and any other failure but a missing folder is the failure of that folder.
+std::unique_ptr<Folder> openOrMissing(FileManager& files, const Location& location)
+{
+    try {
+        return files.openFolder(location);
+    } catch (const FileError& error) {
+        if (error.isSymbolicLink()) {
+            detail::failRedirected();
+        }
+        if (!error.isMissing() || location.isRoot()) {
+            throw;
+        }
+    }
+    return nullptr;
+}
+
+std::unique_ptr<Folder> openOrMissing(Folder& parent, const std::string& name)
+{
+    try {
+        return parent.openFolder(name);
+    } catch (const FileError& error) {
+        if (error.isSymbolicLink()) {
+            detail::failRedirected();
+        }
+        if (!error.isMissing()) {
+            throw;
+        }
+    }
+    return nullptr;
+}
+
+// Opens the destination's parent (or the nearest of its folders that exists), takes its lock,
+// waiting a bounded time for another run, and only then opens what lies below, so that a run
+// that waited sees what the other left. Everything stays open until the call ends: a swap of
+// any folder on the path moves nothing elsewhere.
 Destination openDestination(const Location& location, FileManager& files)
 {
-    Location folder = location.standardized();
-    std::vector<std::string> missing;
-    for (;;) {
-        try {
-            return {files.openFolder(folder), {missing.rbegin(), missing.rend()}};
-        } catch (const FileError& error) {
-            if (error.isSymbolicLink()) {
-                detail::failRedirected();
-            }
-            if (!error.isMissing() || folder.isRoot()) {
-                throw;
-            }
+    const Location destination = location.standardized();
+    Destination opened;
+    if (destination.isRoot()) {
+        opened.parent = files.openFolder(destination);
+        if (!opened.parent->lockExclusively()) {
+            failAnotherSetup();
         }
+        opened.folder = files.openFolder(destination);
+        return opened;
+    }
+    std::vector<std::string> missing{std::string(destination.lastComponent())};
+    Location folder = destination.parent();
+    while (!(opened.parent = openOrMissing(files, folder))) {
         missing.emplace_back(folder.lastComponent());
         folder = folder.parent();
     }
+    if (!opened.parent->lockExclusively()) {
+        failAnotherSetup();
+    }
+    std::ranges::reverse(missing);
+    Folder* at = opened.parent.get();
+    std::unique_ptr<Folder> below;
+    std::size_t found = 0;
+    for (; found < missing.size(); ++found) {
+        std::unique_ptr<Folder> next = openOrMissing(*at, missing[found]);
+        if (!next) {
+            break;
+        }
+        below = std::move(next);
+        at = below.get();
+    }
+    if (found == missing.size()) {
+        opened.folder = std::move(below);
+    } else {
+        // Created later, from the parent down; a partly existing chain is walked again then.
+        opened.missing = std::move(missing);
+    }
+    return opened;
 }
 
 bool isComponentIdentifier(std::string_view identifier)
@@ -99,13 +169,18 @@ bool isComponentIdentifier(std::string_view identifier)
 // Reads each xml entry once, as the listing goes. Only entries that carry a component's
 // identifier are kept: no other can decide anything, so memory does not grow with the number of
 // foreign manifests.
-CopiesMap surveyDestination(Folder* destination)
+Survey surveyDestination(Folder* destination)
 {
-    CopiesMap copies;
+    Survey survey;
+    CopiesMap& copies = survey.copies;
     if (destination == nullptr) {
-        return copies;
+        return survey;
     }
     destination->listEntries([&](std::string_view name) {
+        if (destination->isLeftoverTemporary(name)) {
+            survey.leftovers.emplace_back(name);
+            return;
+        }
         if (!hasXMLExtension(name)) {
             return;
         }
@@ -126,7 +201,7 @@ CopiesMap surveyDestination(Folder* destination)
             // No readable identifier: likewise ignored.
         }
     });
-    return copies;
+    return survey;
 }
 
 // Decides for one component between keeping the existing copy and writing the shipped one.
@@ -159,13 +234,32 @@ void planComponent(std::string_view fileName, std::string_view identifier,
     plan.writes.push_back({fileName, std::move(bytes)});
 }
 
+// Creates the folders still missing, each in its parent; one that another program made
+// meanwhile is accepted. The parent, and its lock, stay.
 Folder& createDestination(Destination& destination)
 {
-    for (const std::string& name : destination.missing) {
-        destination.folder = destination.folder->createFolder(name);
+    if (destination.folder) {
+        return *destination.folder;
     }
+    std::unique_ptr<Folder> created;
+    for (const std::string& name : destination.missing) {
+        created = (created ? *created : *destination.parent).createFolder(name);
+    }
+    destination.folder = std::move(created);
     destination.missing.clear();
     return *destination.folder;
+}
+
+// Removes what interrupted runs left (they are ours by their exact name, and only ordinary
+// files are removed). Best effort: a leftover that cannot be removed harms nothing.
+void removeLeftovers(const std::vector<std::string>& leftovers, Folder& destination) noexcept
+{
+    for (const std::string& name : leftovers) {
+        try {
+            destination.removeLeftoverTemporary(name);
+        } catch (...) {
+        }
+    }
 }
 
 // Compares a file's bytes, as they arrive, with the bytes expected.
@@ -243,10 +337,10 @@ SetupResult install(const Location& resources, const Location& destination,
     }
     Destination folder = openDestination(destination, files);
 
-    const CopiesMap copies = surveyDestination(folder.opened());
+    const Survey survey = surveyDestination(folder.opened());
     Plan plan;
     for (const auto& [fileName, identifier] : components) {
-        planComponent(fileName, identifier, resources, folder.opened(), copies, files, plan);
+        planComponent(fileName, identifier, resources, folder.opened(), survey.copies, files, plan);
     }
 
     if (powerPointRunning()) {
@@ -255,7 +349,9 @@ SetupResult install(const Location& resources, const Location& destination,
     if (plan.writes.empty()) {
         return {0, plan.preserved};
     }
-    return {writeAndVerify(plan.writes, createDestination(folder)), plan.preserved};
+    Folder& created = createDestination(folder);
+    removeLeftovers(survey.leftovers, created);
+    return {writeAndVerify(plan.writes, created), plan.preserved};
 }
 
 } // namespace ZarpelSetup

@@ -46,25 +46,33 @@ void checkPath(const platform::Location& location,
 //
 // The calling sequence and its guarantees:
 //  1. powerPointRunning() is asked; true fails.
-//  2. The destination is opened following no link in any component, and held open for the rest
-//     of the call: every later read, write and removal happens in that very folder, even if a
+//  2. The destination's parent (or, while that is missing, the nearest of its folders that
+//     exists) is opened following no link in any component, and its lock is taken: one run at
+//     a time per destination. A run that finds it taken waits a bounded time, then goes on and
+//     sees what the other run left; if the wait runs out, it fails ("Another Zarpel setup is
+//     running. ...") with nothing changed. The lock is held until the call ends.
+//     With the lock held the destination is opened from there, and held open for the rest of
+//     the call: every later read, write and removal happens in that very folder, even if a
 //     path leading to it is replaced meanwhile. A symbolic link on the way is refused as a
-//     redirection (checkPath's failure). When it does not exist yet, the nearest of its folders
-//     that does is opened the same way, and the missing ones are created in it later.
+//     redirection (checkPath's failure). Folders that do not exist yet are created later, each
+//     in its parent.
 //  3. The destination's entries whose extension is "xml" in any letter case are read, up to
 //     1 MiB each, and grouped by identifier; a symbolic link among them is a redirection, any
-//     other unreadable or larger entry is ignored.
+//     other unreadable or larger entry is ignored. Leftover temporaries of interrupted runs
+//     are noted.
 //  4. Each component's resource manifest is read and proven by its identifier; an existing copy
 //     of it under any name is kept (preserved); more than one copy, or a foreign item under the
 //     component's file name, fails.
 //  5. powerPointRunning() is asked again, also when nothing is to be written; true fails.
 //  Every failure up to here leaves the destination exactly as it was.
-//  6. The missing folders are created, each in its parent, then each planned file is published
+//  6. The missing folders are created, each in its parent, the leftover temporaries are
+//     removed (errors dropped), then each planned file is published
 //     (written and flushed before it is named, never replacing an item), read back through its
 //     name and compared with the bytes written. When a publication, read-back or comparison
-//     fails, every file created in this call is removed while it is still that very file
-//     (errors of those removals are dropped), the folders stay, and the failure that started
-//     the rollback is thrown. No item that existed before the call is changed or removed.
+//     fails, every file created in this call is removed if it is still that very file, never
+//     another that took its name (errors of those removals are dropped), the folders stay, and the
+//     failure that started the rollback is thrown. No item that existed before the call is changed
+//     or removed.
 //
 // Returns the number of files created and of copies preserved; they add up to the number of
 // components.

@@ -2,6 +2,7 @@
 
 #include "engine/setup_failure.h"
 #include "platform/file_error.h"
+#include "settings.h"
 
 #include <new>
 
@@ -18,4 +19,10 @@ std::string failureText(const std::exception_ptr& failure)
     } catch (...) {
         return "Zarpel setup stopped because of an unexpected problem. Please try again.";
     }
+}
+
+std::string failureStatus(const std::exception_ptr& failure)
+{
+    return failureText(failure) + "\nIf you need help: " + std::string(settings::supportAddress) +
+           ".";
 }

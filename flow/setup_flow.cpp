@@ -32,9 +32,58 @@ SetupOutcome stopped(std::string text)
     return {std::move(text), false};
 }
 
+// A failure as the status tells it. Should even that fail (no memory for the text), the status
+// stays as it was.
+SetupOutcome failed(const std::exception_ptr& failure) noexcept
+{
+    try {
+        return stopped(failureStatus(failure));
+    } catch (...) {
+        return {};
+    }
+}
+
+// Ends the access begun to the chosen folder when the run ends, however it ends.
+class AccessScope {
+public:
+    AccessScope(platform::AccessGrants& grants, const platform::Location& location)
+        : grants_(grants)
+        , location_(location)
+        , begun_(grants.startAccessingSecurityScopedResource(location))
+    {
+    }
+    AccessScope(const AccessScope&) = delete;
+    AccessScope& operator=(const AccessScope&) = delete;
+    ~AccessScope()
+    {
+        if (!begun_) {
+            return;
+        }
+        try {
+            grants_.stopAccessingSecurityScopedResource(location_);
+        } catch (...) {
+            // Nothing more can be done about it; the run's own outcome is what the user sees.
+        }
+    }
+
+private:
+    platform::AccessGrants& grants_;
+    const platform::Location& location_;
+    bool begun_;
+};
+
 } // namespace
 
-SetupOutcome SetupFlow::install()
+SetupOutcome SetupFlow::install() noexcept
+{
+    try {
+        return checkAndInstall();
+    } catch (...) {
+        return failed(std::current_exception());
+    }
+}
+
+SetupOutcome SetupFlow::checkAndInstall()
 {
     platform::Workspace& workspace = services_.workspace;
     if (!workspace.urlForApplication(powerPointBundleIdentifier)) {
@@ -46,7 +95,10 @@ SetupOutcome SetupFlow::install()
     }
     const platform::Location expected =
         services_.fileManager.homeDirectoryForCurrentUser().appending(documentsPath, true);
-    if (!services_.fileManager.fileExists(expected)) {
+    // Only a folder known to be missing stops the run. Where looking is not permitted (a
+    // sandbox may refuse to look into another app's container), the panel decides: confirming
+    // the folder there is what grants access to it.
+    if (services_.fileManager.existence(expected) == platform::Existence::missing) {
         return stopped("Open PowerPoint once so it can prepare its folders, then quit it and "
                        "return here.");
     }
@@ -58,22 +110,18 @@ SetupOutcome SetupFlow::install()
         return stopped("macOS opened a different folder. No files were changed. Please contact " +
                        support() + " so we can help complete setup.");
     }
-    const bool accessBegun = services_.accessGrants.startAccessingSecurityScopedResource(*chosen);
-    SetupOutcome outcome = installFiles(chosen->appending("wef", true));
-    if (accessBegun) {
-        services_.accessGrants.stopAccessingSecurityScopedResource(*chosen);
-    }
-    return outcome;
+    const AccessScope access(services_.accessGrants, *chosen);
+    return installFiles(chosen->appending("wef", true));
 }
 
-SetupOutcome SetupFlow::installFiles(const platform::Location& in)
+SetupOutcome SetupFlow::installFiles(const platform::Location& in) noexcept
 {
-    const auto resources = services_.mainBundle.resourceURL();
-    if (!resources) {
-        return {};
-    }
-    platform::Workspace& workspace = services_.workspace;
     try {
+        const auto resources = services_.mainBundle.resourceURL();
+        if (!resources) {
+            return {};
+        }
+        platform::Workspace& workspace = services_.workspace;
         const SetupResult result = ZarpelSetup::install(
             *resources, in,
             [&workspace] {
@@ -82,7 +130,6 @@ SetupOutcome SetupFlow::installFiles(const platform::Location& in)
             services_.fileManager);
         return {successText(result.preserved), true};
     } catch (...) {
-        return stopped(failureText(std::current_exception()) + "\nIf you need help: " + support() +
-                       ".");
+        return failed(std::current_exception());
     }
 }

@@ -30,12 +30,16 @@ public:
     }
 
     // The whole run. Each check that fails ends it with its text, before the panel is shown or
-    // any file is touched; access begun to the chosen folder is ended before it returns.
-    SetupOutcome install();
+    // any file is touched; access begun to the chosen folder is ended before it returns. Never
+    // throws: whatever fails anywhere in the run, the platform's services included, becomes
+    // the outcome's text.
+    SetupOutcome install() noexcept;
     // Runs the engine from the program's resources into `in` and words its outcome. Without a
-    // resource folder nothing runs and the status stays as it was.
-    SetupOutcome installFiles(const platform::Location& in);
+    // resource folder nothing runs and the status stays as it was. Never throws.
+    SetupOutcome installFiles(const platform::Location& in) noexcept;
 
 private:
+    SetupOutcome checkAndInstall();
+
     platform::Services services_;
 };

@@ -14,6 +14,11 @@ struct FileAttributes {
     FileType type = FileType::other;
 };
 
+// What looking for an item can tell: it is there, it is definitely not there (no such item, or
+// a component of the path is no folder), or nothing can be told, because looking is not
+// permitted (a sandbox's refusal, a folder without search permission) or failed otherwise.
+enum class Existence { exists, missing, unknown };
+
 // The file operations the program relies on. Every operation either gives its result or throws
 // FileError; none retries or logs. Implementations: PosixFileManager (the real one) and, in
 // tests, wrappers that fail chosen operations.
@@ -29,7 +34,9 @@ public:
     virtual Location homeDirectoryForCurrentUser() = 0;
     // Whether an item of any kind exists at the location; a final symbolic link is followed.
     // Never throws.
-    virtual bool fileExists(const Location& location) = 0;
+    virtual Existence existence(const Location& location) = 0;
+    // Whether an item is known to exist there (fileExistsAtPath:); unknown counts as no.
+    bool fileExists(const Location& location) { return existence(location) == Existence::exists; }
     // The whole content of an ordinary file. Anything else (a folder, a FIFO, a device) fails
     // at once without blocking.
     virtual Bytes contentsOfFile(const Location& file) = 0;

@@ -49,6 +49,12 @@ public:
     // Where the folder was when it was opened; used to name items in error texts.
     virtual const Location& location() const = 0;
 
+    // Takes the folder's advisory lock, shared by every program that takes it the same way
+    // (flock), and holds it until this object is gone. When another holds it, waits a bounded
+    // time (the layer's choice) and answers false if it is still taken then. Where the file
+    // system has no such locks it answers true: nothing can be serialised there.
+    virtual bool lockExclusively() = 0;
+
     // Calls visit with the name of each entry directly inside, hidden ones included, in no
     // particular order, as the listing is read: no list of names is held. A failure of the
     // listing is thrown after the names already visited; what visit throws ends the listing
@@ -77,10 +83,18 @@ public:
     // On failure nothing of the call remains under `name`. Returns the new file's identity.
     virtual FileIdentity publishFile(std::string_view name, const Bytes& bytes) = 0;
 
-    // Removes the entry `name` only while it is still the file `identity`, as publishFile of this
-    // same folder answered it; when another item has taken the name, this fails and changes
-    // nothing.
+    // Removes the entry `name` only if it is the file `identity`, as publishFile of this same
+    // folder answered it: the entry is first moved aside to a private name without replacing
+    // anything, and removed only if what moved is that file; anything else is moved back. When
+    // another item has taken the name, this fails and that item stays where it was.
     virtual void removeFile(std::string_view name, const FileIdentity& identity) = 0;
+
+    // Whether the name is exactly one that an interrupted publication of this layer leaves
+    // behind (a hidden temporary). Asks nothing of the file system.
+    virtual bool isLeftoverTemporary(std::string_view name) const = 0;
+    // Removes such a leftover when it is an ordinary file (not a link, not a folder); anything
+    // else fails and stays.
+    virtual void removeLeftoverTemporary(std::string_view name) = 0;
 };
 
 } // namespace platform

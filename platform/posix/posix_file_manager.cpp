@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <vector>
 
 #ifdef __linux__
 #include <linux/openat2.h>
@@ -38,10 +39,13 @@ Location PosixFileManager::homeDirectoryForCurrentUser()
     return Location::directory(homeFolder(std::getenv("HOME"), accountHome));
 }
 
-bool PosixFileManager::fileExists(const Location& location)
+Existence PosixFileManager::existence(const Location& location)
 {
     struct stat status {};
-    return ::stat(location.path().c_str(), &status) == 0;
+    if (posix::uninterrupted([&] { return ::stat(location.path().c_str(), &status); }) == 0) {
+        return Existence::exists;
+    }
+    return errno == ENOENT || errno == ENOTDIR ? Existence::missing : Existence::unknown;
 }
 
 Bytes PosixFileManager::contentsOfFile(const Location& file)
@@ -62,11 +66,8 @@ Bytes PosixFileManager::contentsOfFile(const Location& file)
         const bool inBuffer = filled < bytes.size();
         std::byte* into = inBuffer ? bytes.data() + filled : spare;
         const std::size_t room = inBuffer ? bytes.size() - filled : sizeof(spare);
-        const ssize_t got = ::read(fd.get(), into, room);
+        const ssize_t got = posix::uninterrupted([&] { return ::read(fd.get(), into, room); });
         if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
             fail(FileError::Operation::read, file, errno);
         }
         if (got == 0) {
@@ -84,7 +85,7 @@ Bytes PosixFileManager::contentsOfFile(const Location& file)
 FileAttributes PosixFileManager::attributesOfItem(const Location& item)
 {
     struct stat status {};
-    if (::lstat(item.path().c_str(), &status) != 0) {
+    if (posix::uninterrupted([&] { return ::lstat(item.path().c_str(), &status); }) != 0) {
         fail(FileError::Operation::read, item, errno);
     }
     if (S_ISLNK(status.st_mode)) {
@@ -113,11 +114,8 @@ int openWithoutAnyLink(const std::string& path)
     open_how how{};
     how.flags = folderFlags;
     how.resolve = RESOLVE_NO_SYMLINKS;
-    long fd;
-    do {
-        fd = ::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof(how));
-    } while (fd < 0 && errno == EINTR);
-    return static_cast<int>(fd);
+    return static_cast<int>(posix::uninterrupted(
+        [&] { return ::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof(how)); }));
 #else
     (void)path;
     errno = ENOSYS;
@@ -130,30 +128,53 @@ int openWithoutAnyLink(const std::string& path)
 std::unique_ptr<Folder> PosixFileManager::openFolder(const Location& location)
 {
     const Location folder = Location::directory(location.standardized().path());
-    if (!options_->openComponentByComponent) {
+    if (!options_->openComponentByComponent && !oneCallRefused_) {
         Descriptor fd(openWithoutAnyLink(folder.path()));
         if (fd.valid()) {
             return std::make_unique<PosixFolder>(std::move(fd), folder, options_);
         }
-        if (errno != ENOSYS) {
-            fail(FileError::Operation::list, folder, errno);
+        if (errno == ELOOP) {
+            fail(FileError::Operation::list, folder, ELOOP);
         }
-    }
-    Descriptor root(posix::openRetrying("/", folderFlags));
-    if (!root.valid()) {
-        fail(FileError::Operation::list, Location::directory("/"), errno);
-    }
-    std::unique_ptr<Folder> opened =
-        std::make_unique<PosixFolder>(std::move(root), Location::directory("/"), options_);
-    std::string_view rest = folder.path();
-    while (!rest.empty()) {
-        const auto slash = rest.find('/');
-        if (slash != 0) {
-            opened = opened->openFolder(rest.substr(0, slash));
+        // Missing, or refused by a sandbox's filter (EPERM), or given flags it does not know:
+        // the walk serves from now on.
+        if (errno == ENOSYS || errno == EPERM || errno == EINVAL) {
+            oneCallRefused_ = true;
         }
-        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+        // Any other failure is told by the walk, which knows the component it met it on.
     }
-    return opened;
+    return openComponentByComponent(folder);
+}
+
+// Walks from the root with search permission only, as far as the folder itself, which is
+// opened to be read. A component that is a link fails as one.
+std::unique_ptr<Folder> PosixFileManager::openComponentByComponent(const Location& folder) const
+{
+    Location reached = Location::directory("/");
+    std::vector<std::string> names;
+    for (Location at = folder; !at.isRoot(); at = at.parent()) {
+        names.emplace_back(at.lastComponent());
+    }
+    Descriptor fd(posix::openFolderEntry(AT_FDCWD, "/", !names.empty()));
+    if (!fd.valid()) {
+        fail(FileError::Operation::list, reached, errno);
+    }
+    for (auto name = names.rbegin(); name != names.rend(); ++name) {
+        reached = reached.appending(*name, true);
+        const bool last = name + 1 == names.rend();
+        Descriptor next(posix::openFolderEntry(fd.get(), *name, !last));
+        if (!next.valid()) {
+            const int error = errno;
+            // Refused: by the folder above, when it may not be searched (then not even the
+            // entry's status can be had), or else by the folder itself.
+            struct stat status {};
+            const bool above =
+                error == EACCES && posix::entryStatus(fd.get(), *name, status) == EACCES;
+            fail(FileError::Operation::list, above ? reached.parent() : reached, error);
+        }
+        fd = std::move(next);
+    }
+    return std::make_unique<PosixFolder>(std::move(fd), folder, options_);
 }
 
 FileManager& defaultFileManager()

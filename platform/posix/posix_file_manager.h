@@ -3,24 +3,30 @@
 #include "platform/file_manager.h"
 #include "platform/posix/posix_folder.h"
 
+#include <atomic>
 #include <memory>
 
 namespace platform {
 
 // The file manager over POSIX calls (open, openat, read, fstatat, mkdirat, linkat, renameat,
-// unlinkat, fsync), and the system's call that opens a path with no link in it.
+// unlinkat, fsync, flock), and the system's call that opens a path with no link in it.
 class PosixFileManager final : public FileManager {
 public:
     explicit PosixFileManager(PosixOptions options = {});
 
     Location homeDirectoryForCurrentUser() override;
-    bool fileExists(const Location& location) override;
+    Existence existence(const Location& location) override;
     Bytes contentsOfFile(const Location& file) override;
     FileAttributes attributesOfItem(const Location& item) override;
     std::unique_ptr<Folder> openFolder(const Location& folder) override;
 
 private:
+    std::unique_ptr<Folder> openComponentByComponent(const Location& folder) const;
+
     std::shared_ptr<const PosixOptions> options_;
+    // The system's one call for opening a path was refused (missing, or filtered by a sandbox):
+    // every later folder is opened component by component.
+    std::atomic<bool> oneCallRefused_ = false;
 };
 
 // The process-wide real file manager.

@@ -1,43 +1,56 @@
 #include "platform/posix/posix_folder.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <random>
+#include <sys/file.h>
+#include <thread>
 #include <unistd.h>
+
+#ifdef __linux__
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#endif
 
 namespace platform {
 namespace {
 
 using posix::Descriptor;
 using posix::fail;
+using posix::uninterrupted;
 
-constexpr int openFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+constexpr std::string_view temporaryPrefix = ".zarpel-";
+constexpr std::string_view temporarySuffix = ".partial";
+constexpr std::size_t temporaryDigits = 16;
 
 std::string temporaryName()
 {
     static constexpr char digits[] = "0123456789abcdef";
     std::random_device random;
-    std::string name = ".zarpel-";
-    for (int i = 0; i < 16; ++i) {
+    std::string name(temporaryPrefix);
+    for (std::size_t i = 0; i < temporaryDigits; ++i) {
         name += digits[random() % 16];
     }
-    return name + ".partial";
+    return name + std::string(temporarySuffix);
 }
 
-// Reads up to `room` bytes, again when a signal interrupts; answers how many (0 at the end).
+// Reads up to `room` bytes; answers how many (0 at the end).
 std::size_t readSome(int fd, std::byte* into, std::size_t room, const Location& file)
 {
-    for (;;) {
-        const ssize_t got = ::read(fd, into, room);
-        if (got >= 0) {
-            return static_cast<std::size_t>(got);
-        }
-        if (errno != EINTR) {
-            fail(FileError::Operation::read, file, errno);
-        }
+    const ssize_t got = uninterrupted([&] { return ::read(fd, into, room); });
+    if (got < 0) {
+        fail(FileError::Operation::read, file, errno);
     }
+    return static_cast<std::size_t>(got);
+}
+
+// The file system or a sandbox cannot do this kind of call at all, as opposed to failing it.
+bool refused(int error)
+{
+    return error == EINVAL || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP;
 }
 
 } // namespace
@@ -47,6 +60,9 @@ PosixFolder::PosixFolder(Descriptor fd, Location location,
     : fd_(std::move(fd))
     , location_(std::move(location))
     , options_(std::move(options))
+    , naming_(options_->publication == PosixOptions::Publication::unnamedFile
+                  ? Naming::unnamedFile
+                  : Naming::hiddenTemporary)
 {
 }
 
@@ -57,11 +73,22 @@ void PosixFolder::beforeChange() const
     }
 }
 
-bool PosixFolder::isSymbolicLink(const std::string& name) const
+bool PosixFolder::lockExclusively()
 {
-    struct stat status {};
-    return ::fstatat(fd_.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-           S_ISLNK(status.st_mode);
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + options_->lockWait;
+    for (;;) {
+        if (uninterrupted([&] { return ::flock(fd_.get(), LOCK_EX | LOCK_NB); }) == 0) {
+            return true;
+        }
+        if (errno != EWOULDBLOCK) {
+            return true; // no locks on this file system
+        }
+        if (Clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 void PosixFolder::listEntries(const std::function<void(std::string_view name)>& visit)
@@ -79,8 +106,11 @@ void PosixFolder::listEntries(const std::function<void(std::string_view name)>& 
     const std::unique_ptr<DIR, int (*)(DIR*)> stream(opened, ::closedir);
     ::rewinddir(stream.get());
     for (;;) {
-        errno = 0;
-        const dirent* found = ::readdir(stream.get());
+        // An interrupted read of the folder leaves the stream where it was.
+        const dirent* found = uninterrupted([&] {
+            errno = 0;
+            return ::readdir(stream.get());
+        });
         if (found == nullptr) {
             break;
         }
@@ -97,23 +127,17 @@ void PosixFolder::listEntries(const std::function<void(std::string_view name)>& 
 bool PosixFolder::entryExists(std::string_view name)
 {
     struct stat status {};
-    return ::fstatat(fd_.get(), std::string(name).c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+    return posix::entryStatus(fd_.get(), std::string(name), status) == 0;
 }
 
 std::unique_ptr<Folder> PosixFolder::openFolder(std::string_view name)
 {
-    const std::string entryName(name);
-    Descriptor folder(posix::openAtRetrying(fd_.get(), entryName.c_str(), openFolderFlags));
-    if (!folder.valid()) {
-        int error = errno;
-        // O_NOFOLLOW with O_DIRECTORY reports a link as ENOTDIR on Linux, ELOOP elsewhere.
-        if ((error == ENOTDIR || error == ELOOP || error == EMLINK) && isSymbolicLink(entryName)) {
-            error = ELOOP;
-        }
-        fail(FileError::Operation::list, location_.appending(name, true), error);
+    const Location folder = location_.appending(name, true);
+    Descriptor fd(posix::openFolderEntry(fd_.get(), std::string(name), false));
+    if (!fd.valid()) {
+        fail(FileError::Operation::list, folder, errno);
     }
-    return std::make_unique<PosixFolder>(std::move(folder), location_.appending(name, true),
-                                         options_);
+    return std::make_unique<PosixFolder>(std::move(fd), folder, options_);
 }
 
 std::unique_ptr<Folder> PosixFolder::createFolder(std::string_view name)
@@ -121,7 +145,7 @@ std::unique_ptr<Folder> PosixFolder::createFolder(std::string_view name)
     const std::string entryName(name);
     const Location created = location_.appending(name, true);
     beforeChange();
-    if (::mkdirat(fd_.get(), entryName.c_str(), 0777) == 0) {
+    if (uninterrupted([&] { return ::mkdirat(fd_.get(), entryName.c_str(), 0777); }) == 0) {
         beforeChange();
         if (const int error = posix::flushToDisk(fd_.get()); error != 0) {
             fail(FileError::Operation::createFolder, created, error);
@@ -138,9 +162,23 @@ std::unique_ptr<Folder> PosixFolder::createFolder(std::string_view name)
 
 FileIdentity PosixFolder::readFile(std::string_view name, ByteSink& sink, std::size_t limit)
 {
+    const std::string entryName(name);
     const Location file = entry(name);
-    // O_NONBLOCK: opening a FIFO must not wait for a writer. Only ordinary files are read.
-    Descriptor fd(posix::openAtRetrying(fd_.get(), std::string(name).c_str(),
+    // The kind of entry is known before it is opened: opening a FIFO, even without waiting,
+    // would tell a writer waiting on it that it has a reader, and closing it would end that
+    // writer with SIGPIPE.
+    struct stat kind {};
+    if (const int error = posix::entryStatus(fd_.get(), entryName, kind); error != 0) {
+        fail(FileError::Operation::read, file, error);
+    }
+    if (S_ISLNK(kind.st_mode)) {
+        fail(FileError::Operation::read, file, ELOOP);
+    }
+    if (!S_ISREG(kind.st_mode)) {
+        fail(FileError::Operation::read, file, S_ISDIR(kind.st_mode) ? EISDIR : EINVAL);
+    }
+    // O_NONBLOCK still: the entry may have been replaced since.
+    Descriptor fd(posix::openAtRetrying(fd_.get(), entryName.c_str(),
                                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (!fd.valid()) {
         fail(FileError::Operation::read, file, errno == EMLINK ? ELOOP : errno);
@@ -188,87 +226,110 @@ FileIdentity PosixFolder::readFile(std::string_view name, ByteSink& sink, std::s
 FileIdentity PosixFolder::publishFile(std::string_view name, const Bytes& bytes)
 {
     const std::string entryName(name);
-    FileIdentity identity;
-    if (options_->publication == PosixOptions::Publication::unnamedFile &&
-        publishUnnamed(entryName, bytes, identity)) {
-        return identity;
+    if (naming_ == Naming::unnamedFile) {
+        if (const auto identity = publishUnnamed(entryName, bytes)) {
+            return *identity;
+        }
     }
-    return publishThroughTemporary(entryName, bytes);
+    if (naming_ == Naming::hiddenTemporary) {
+        if (const auto identity = publishThroughTemporary(entryName, bytes)) {
+            return *identity;
+        }
+    }
+    return publishUnderFinalName(entryName, bytes);
 }
 
-// Writes and flushes a new file's content and reads its identity; answers 0 or the errno.
+// Takes a new file's identity, then writes and flushes its content; answers 0 or the errno.
 int PosixFolder::writeAndFlush(int file, const Bytes& bytes, FileIdentity& identity) const
 {
+    struct stat status {};
+    if (uninterrupted([&] { return ::fstat(file, &status); }) != 0) {
+        return errno;
+    }
+    identity = posix::identityOf(status);
     beforeChange();
     if (const int error = posix::writeAll(file, bytes); error != 0) {
         return error;
     }
     beforeChange();
-    if (const int error = posix::flushToDisk(file); error != 0) {
-        return error;
-    }
-    struct stat status {};
-    if (::fstat(file, &status) != 0) {
-        return errno;
-    }
-    identity = posix::identityOf(status);
-    return 0;
+    return posix::flushToDisk(file);
 }
 
-// Answers false, having changed nothing, when the file system has no unnamed files.
-bool PosixFolder::publishUnnamed(const std::string& name, const Bytes& bytes,
-                                 FileIdentity& identity)
+// Answers none, having left nothing, when this folder cannot name an unnamed file: the file
+// system has none, or there are no process files to name it through (a minimal container or
+// chroot), or no second name can be given to a file (a sandbox's filter). The folder then uses
+// hidden temporaries from now on.
+std::optional<FileIdentity> PosixFolder::publishUnnamed(const std::string& name, const Bytes& bytes)
 {
 #ifdef O_TMPFILE
     beforeChange();
     Descriptor file(posix::openAtRetrying(fd_.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
     if (!file.valid()) {
-        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
-            return false;
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+            fail(FileError::Operation::write, entry(name), errno);
         }
-        fail(FileError::Operation::write, entry(name), errno);
+        naming_ = Naming::hiddenTemporary;
+        return std::nullopt;
     }
-    int error = writeAndFlush(file.get(), bytes, identity);
-    if (error == 0) {
-        // Named through /proc: AT_EMPTY_PATH would need a privilege.
-        const std::string path = "/proc/self/fd/" + std::to_string(file.get());
-        beforeChange();
-        if (::linkat(AT_FDCWD, path.c_str(), fd_.get(), name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-            error = errno;
-        }
-    }
-    if (error != 0) {
-        // Never named, so closing it is all that removing it takes.
+    FileIdentity identity;
+    // Never named, so closing it is all that removing it takes.
+    if (const int error = writeAndFlush(file.get(), bytes, identity); error != 0) {
         fail(FileError::Operation::write, entry(name), error);
+    }
+    // Named through the process files: AT_EMPTY_PATH would need a privilege.
+    const std::string path = options_->processFiles + "/" + std::to_string(file.get());
+    beforeChange();
+    if (uninterrupted([&] {
+            return ::linkat(AT_FDCWD, path.c_str(), fd_.get(), name.c_str(), AT_SYMLINK_FOLLOW);
+        }) != 0) {
+        const int error = errno;
+        if (error != ENOENT && error != ENOTDIR && error != EPERM && !refused(error)) {
+            fail(FileError::Operation::write, entry(name), error);
+        }
+        naming_ = Naming::hiddenTemporary;
+        return std::nullopt;
     }
     published_.push_back(std::move(file));
     flushPublished(name, identity);
-    return true;
+    return identity;
 #else
     (void)name;
     (void)bytes;
-    (void)identity;
-    return false;
+    naming_ = Naming::hiddenTemporary;
+    return std::nullopt;
 #endif
 }
 
-FileIdentity PosixFolder::publishThroughTemporary(const std::string& name, const Bytes& bytes)
+Descriptor PosixFolder::createTemporary(std::string& temporary, const Location& item)
 {
-    std::string temporary;
-    Descriptor file;
-    for (int attempt = 0; attempt < 100 && !file.valid(); ++attempt) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
         temporary = temporaryName();
         beforeChange();
-        file = Descriptor(posix::openAtRetrying(
+        Descriptor file(posix::openAtRetrying(
             fd_.get(), temporary.c_str(),
             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666));
-        if (!file.valid() && errno != EEXIST) {
-            fail(FileError::Operation::write, entry(name), errno);
+        if (file.valid()) {
+            return file;
+        }
+        if (errno != EEXIST) {
+            fail(FileError::Operation::write, item, errno);
         }
     }
-    if (!file.valid()) {
-        fail(FileError::Operation::write, entry(name), EEXIST);
+    fail(FileError::Operation::write, item, EEXIST);
+}
+
+// Answers none, having left nothing, when this folder can neither rename without replacing nor
+// give a file a second name, or when it is append-only (nothing could rename or remove a
+// temporary there): files are then created under their final names from now on.
+std::optional<FileIdentity> PosixFolder::publishThroughTemporary(const std::string& name,
+                                                                 const Bytes& bytes)
+{
+    if (appendOnly()) {
+        naming_ = Naming::finalName;
+        return std::nullopt;
     }
+    std::string temporary;
+    Descriptor file = createTemporary(temporary, entry(name));
     FileIdentity identity;
     int error = writeAndFlush(file.get(), bytes, identity);
     if (error == 0) {
@@ -276,7 +337,38 @@ FileIdentity PosixFolder::publishThroughTemporary(const std::string& name, const
         error = renameWithoutReplacing(temporary, name);
     }
     if (error != 0) {
-        ::unlinkat(fd_.get(), temporary.c_str(), 0);
+        beforeChange();
+        const int removal = unlinkIfStill(temporary, identity);
+        if (noReplaceRefused_ && linkRefused_ && removal == 0) {
+            naming_ = Naming::finalName;
+            return std::nullopt;
+        }
+        // A temporary that could not be removed is an ordinary leftover: a later install, or
+        // this one's next file, finds it by its name and removes it.
+        fail(FileError::Operation::write, entry(name), error);
+    }
+    published_.push_back(std::move(file));
+    flushPublished(name, identity);
+    return identity;
+}
+
+// The plain exclusive creation: written under the final name, which a crash can leave
+// incomplete. Used only where the file system offers nothing better.
+FileIdentity PosixFolder::publishUnderFinalName(const std::string& name, const Bytes& bytes)
+{
+    beforeChange();
+    Descriptor file(posix::openAtRetrying(
+        fd_.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+        0666));
+    if (!file.valid()) {
+        fail(FileError::Operation::write, entry(name), errno);
+    }
+    FileIdentity identity;
+    if (const int error = writeAndFlush(file.get(), bytes, identity); error != 0) {
+        beforeChange();
+        // When even this fails the caller's rollback cannot help either: the file was never
+        // reported as published. The write's failure is the one to tell.
+        unlinkIfStill(name, identity);
         fail(FileError::Operation::write, entry(name), error);
     }
     published_.push_back(std::move(file));
@@ -285,27 +377,85 @@ FileIdentity PosixFolder::publishThroughTemporary(const std::string& name, const
 }
 
 // Gives `from` the name `to` unless an item has that name (EEXIST). Where the file system
-// cannot rename that way, a hard link is made instead and `from` is removed.
+// cannot rename that way, a hard link is made instead and `from` is removed; where it cannot
+// link either, answers ENOTSUP with both refusals noted. Each refusal is noted once, for good.
 int PosixFolder::renameWithoutReplacing(const std::string& from, const std::string& to)
 {
-    int result = -1;
-    errno = EINVAL;
+    if (!noReplaceRefused_) {
+        int result = -1;
+        errno = EINVAL;
 #if defined(__APPLE__)
-    result = ::renameatx_np(fd_.get(), from.c_str(), fd_.get(), to.c_str(), RENAME_EXCL);
+        result = uninterrupted([&] {
+            return ::renameatx_np(fd_.get(), from.c_str(), fd_.get(), to.c_str(), RENAME_EXCL);
+        });
 #elif defined(RENAME_NOREPLACE)
-    result = ::renameat2(fd_.get(), from.c_str(), fd_.get(), to.c_str(), RENAME_NOREPLACE);
+        result = uninterrupted([&] {
+            return ::renameat2(fd_.get(), from.c_str(), fd_.get(), to.c_str(), RENAME_NOREPLACE);
+        });
 #endif
-    if (result == 0) {
-        return 0;
+        if (result == 0) {
+            return 0;
+        }
+        if (!refused(errno)) {
+            return errno;
+        }
+        noReplaceRefused_ = true;
     }
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
-        return errno;
+    if (linkRefused_) {
+        return ENOTSUP;
     }
-    if (::linkat(fd_.get(), from.c_str(), fd_.get(), to.c_str(), 0) != 0) {
-        return errno;
+    if (uninterrupted(
+            [&] { return ::linkat(fd_.get(), from.c_str(), fd_.get(), to.c_str(), 0); }) != 0) {
+        if (errno != EPERM && errno != EMLINK && !refused(errno)) {
+            return errno;
+        }
+        linkRefused_ = true;
+        return ENOTSUP;
     }
-    ::unlinkat(fd_.get(), from.c_str(), 0);
+    beforeChange();
+    if (uninterrupted([&] { return ::unlinkat(fd_.get(), from.c_str(), 0); }) != 0) {
+        // The file has both names now. The new one is taken back, so that the failure leaves
+        // things as they were; if even that fails, the file stands whole under its new name and
+        // the old one is a leftover second name, which a later install removes.
+        const int error = errno;
+        beforeChange();
+        return uninterrupted([&] { return ::unlinkat(fd_.get(), to.c_str(), 0); }) == 0 ? error : 0;
+    }
     return 0;
+}
+
+// Removes the entry only while it is the ordinary file `identity`; answers 0 or the errno
+// (ESTALE when another item has the name).
+int PosixFolder::unlinkIfStill(const std::string& name, const FileIdentity& identity)
+{
+    struct stat status {};
+    if (const int error = posix::entryStatus(fd_.get(), name, status); error != 0) {
+        return error;
+    }
+    if (!S_ISREG(status.st_mode) || posix::identityOf(status) != identity) {
+        return ESTALE;
+    }
+    if (uninterrupted([&] { return ::unlinkat(fd_.get(), name.c_str(), 0); }) != 0) {
+        return errno;
+    }
+    return 0;
+}
+
+// An append-only folder (chattr +a, chflags uappnd) takes new entries but lets none be renamed
+// or removed.
+bool PosixFolder::appendOnly() const
+{
+#if defined(__APPLE__)
+    struct stat status {};
+    return uninterrupted([&] { return ::fstat(fd_.get(), &status); }) == 0 &&
+           (status.st_flags & (UF_APPEND | SF_APPEND)) != 0;
+#elif defined(FS_IOC_GETFLAGS)
+    int flags = 0; // the request takes an int, whatever its name says
+    return uninterrupted([&] { return ::ioctl(fd_.get(), FS_IOC_GETFLAGS, &flags); }) == 0 &&
+           (flags & FS_APPEND_FL) != 0;
+#else
+    return false;
+#endif
 }
 
 // The new name is on stable storage only once the folder is flushed; when that fails, the file
@@ -325,20 +475,64 @@ void PosixFolder::flushPublished(const std::string& name, const FileIdentity& id
 void PosixFolder::removeFile(std::string_view name, const FileIdentity& identity)
 {
     const std::string entryName(name);
-    struct stat status {};
-    if (::fstatat(fd_.get(), entryName.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-        fail(FileError::Operation::remove, entry(name), errno);
-    }
-    if (S_ISDIR(status.st_mode) || posix::identityOf(status) != identity) {
-        fail(FileError::Operation::remove, entry(name), ESTALE);
-    }
+    const std::string aside = temporaryName();
     beforeChange();
-    if (::unlinkat(fd_.get(), entryName.c_str(), 0) != 0) {
-        fail(FileError::Operation::remove, entry(name), errno);
+    int error = renameWithoutReplacing(entryName, aside);
+    if (error == ENOTSUP && noReplaceRefused_ && linkRefused_) {
+        // Nothing can move an entry aside here: it is removed by name, while it is still the
+        // file, as closely as the file system allows.
+        beforeChange();
+        error = unlinkIfStill(entryName, identity);
+    } else if (error == 0) {
+        struct stat status {};
+        const bool ours = posix::entryStatus(fd_.get(), aside, status) == 0 &&
+                          S_ISREG(status.st_mode) && posix::identityOf(status) == identity;
+        beforeChange();
+        if (!ours) {
+            // Another party's item had taken the name: it goes back, replacing nothing.
+            const int back = renameWithoutReplacing(aside, entryName);
+            fail(FileError::Operation::remove, entry(name), back == 0 ? ESTALE : back);
+        }
+        // Ours for certain: if removing it fails, it is a leftover that a later install removes.
+        if (uninterrupted([&] { return ::unlinkat(fd_.get(), aside.c_str(), 0); }) != 0) {
+            error = errno;
+        }
+    }
+    if (error != 0) {
+        fail(FileError::Operation::remove, entry(name), error);
     }
     // The removal stands even if flushing it fails; there is nothing to undo.
     beforeChange();
     posix::flushToDisk(fd_.get());
+}
+
+bool PosixFolder::isLeftoverTemporary(std::string_view name) const
+{
+    if (name.size() != temporaryPrefix.size() + temporaryDigits + temporarySuffix.size() ||
+        !name.starts_with(temporaryPrefix) || !name.ends_with(temporarySuffix)) {
+        return false;
+    }
+    const std::string_view digits = name.substr(temporaryPrefix.size(), temporaryDigits);
+    return digits.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+void PosixFolder::removeLeftoverTemporary(std::string_view name)
+{
+    const std::string entryName(name);
+    struct stat status {};
+    int error = posix::entryStatus(fd_.get(), entryName, status);
+    if (error == 0 && !S_ISREG(status.st_mode)) {
+        error = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+    }
+    if (error == 0) {
+        beforeChange();
+        if (uninterrupted([&] { return ::unlinkat(fd_.get(), entryName.c_str(), 0); }) != 0) {
+            error = errno;
+        }
+    }
+    if (error != 0) {
+        fail(FileError::Operation::remove, entry(name), error);
+    }
 }
 
 } // namespace platform

@@ -44,20 +44,44 @@ void fail(FileError::Operation operation, const Location& item, int error)
 
 int openRetrying(const char* path, int flags, mode_t mode)
 {
-    int fd;
-    do {
-        fd = ::open(path, flags, mode);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
+    return uninterrupted([&] { return ::open(path, flags, mode); });
 }
 
 int openAtRetrying(int folder, const char* name, int flags, mode_t mode)
 {
-    int fd;
-    do {
-        fd = ::openat(folder, name, flags, mode);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
+    return uninterrupted([&] { return ::openat(folder, name, flags, mode); });
+}
+
+int entryStatus(int folder, const std::string& name, struct stat& status)
+{
+    const int result = uninterrupted(
+        [&] { return ::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW); });
+    return result == 0 ? 0 : errno;
+}
+
+int openFolderEntry(int parent, const std::string& name, bool searchOnly)
+{
+    constexpr int readFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+#if defined(O_PATH)
+    constexpr int searchFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+#elif defined(O_SEARCH)
+    constexpr int searchFlags = O_SEARCH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+#elif defined(O_EXEC)
+    constexpr int searchFlags = O_EXEC | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+#else
+    constexpr int searchFlags = readFlags;
+#endif
+    const int fd = openAtRetrying(parent, name.c_str(), searchOnly ? searchFlags : readFlags);
+    if (fd >= 0) {
+        return fd;
+    }
+    const int error = errno;
+    struct stat status {};
+    // O_NOFOLLOW with O_DIRECTORY reports a link as ENOTDIR on Linux, ELOOP elsewhere.
+    const bool link = (error == ENOTDIR || error == ELOOP || error == EMLINK) &&
+                      entryStatus(parent, name, status) == 0 && S_ISLNK(status.st_mode);
+    errno = link ? ELOOP : error;
+    return -1;
 }
 
 // A short write is followed by another write, which reports why the first one stopped.
@@ -66,11 +90,8 @@ int writeAll(int fd, const Bytes& bytes)
     const auto* data = reinterpret_cast<const char*>(bytes.data());
     std::size_t left = bytes.size();
     while (left > 0) {
-        const ssize_t written = ::write(fd, data, left);
+        const ssize_t written = uninterrupted([&] { return ::write(fd, data, left); });
         if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
             return errno;
         }
         if (written == 0) {
@@ -86,11 +107,11 @@ int flushToDisk(int fd)
 {
 #ifdef F_FULLFSYNC
     // fsync on macOS leaves the data in the drive's cache; F_FULLFSYNC does not.
-    if (::fcntl(fd, F_FULLFSYNC) == 0) {
+    if (uninterrupted([&] { return ::fcntl(fd, F_FULLFSYNC); }) == 0) {
         return 0;
     }
 #endif
-    if (::fsync(fd) != 0 && errno != EINVAL) {
+    if (uninterrupted([&] { return ::fsync(fd); }) != 0 && errno != EINVAL) {
         return errno;
     }
     return 0;
@@ -104,7 +125,7 @@ FileIdentity identityOf(const struct stat& status)
 struct stat ordinaryFileStatus(int fd, const Location& file)
 {
     struct stat status {};
-    if (::fstat(fd, &status) != 0) {
+    if (uninterrupted([&] { return ::fstat(fd, &status); }) != 0) {
         fail(FileError::Operation::read, file, errno);
     }
     if (S_ISDIR(status.st_mode)) {

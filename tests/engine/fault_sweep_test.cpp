@@ -19,7 +19,10 @@ struct Fixture {
     bool destinationExists;
 };
 
-class FaultSweep : public ::testing::TestWithParam<std::tuple<Fixture, FaultyFileManager::Mode>> {};
+using platform::PosixOptions;
+
+class FaultSweep : public ::testing::TestWithParam<
+                       std::tuple<Fixture, FaultyFileManager::Mode, PosixOptions::Publication>> {};
 
 void arrange(EngineFolders& folders, const Fixture& fixture)
 {
@@ -56,7 +59,9 @@ bool discarded(const FaultyFileManager::Fault& fault, const platform::Location& 
 
 TEST_P(FaultSweep, EveryFailureKeepsTheTransactionsPromise)
 {
-    const auto& [fixture, mode] = GetParam();
+    const auto& [fixture, mode, publication] = GetParam();
+    PosixOptions options;
+    options.publication = publication;
     int successes = 0;
     int failures = 0;
     for (int at = 1; at < 1000; ++at) {
@@ -64,7 +69,7 @@ TEST_P(FaultSweep, EveryFailureKeepsTheTransactionsPromise)
         EngineFolders folders;
         arrange(folders, fixture);
         const Snapshot before = testing_support::snapshot(folders.temp.path());
-        FaultyFileManager files;
+        FaultyFileManager files(options);
         files.failAt(at, mode);
 
         std::optional<std::string> failure;
@@ -125,10 +130,15 @@ INSTANTIATE_TEST_SUITE_P(
     Install, FaultSweep,
     ::testing::Combine(::testing::Values(Fixture{"existing", true}, Fixture{"missing", false}),
                        ::testing::Values(FaultyFileManager::Mode::once,
-                                         FaultyFileManager::Mode::fromThenOn)),
+                                         FaultyFileManager::Mode::fromThenOn),
+                       ::testing::Values(PosixOptions::Publication::unnamedFile,
+                                         PosixOptions::Publication::hiddenTemporary)),
     [](const auto& info) {
         return std::string(std::get<0>(info.param).name) +
-               (std::get<1>(info.param) == FaultyFileManager::Mode::once ? "Once" : "FromThenOn");
+               (std::get<1>(info.param) == FaultyFileManager::Mode::once ? "Once" : "FromThenOn") +
+               (std::get<2>(info.param) == PosixOptions::Publication::unnamedFile
+                    ? "UnnamedFile"
+                    : "HiddenTemporary");
     });
 
 } // namespace

@@ -376,3 +376,61 @@ TEST(Install, AFailureOfAnotherKindStillRollsBack)
 }
 
 } // namespace
+
+// Another party renames its file onto the name of ours just as the rollback comes to remove it:
+// that file survives under the name, and ours is gone.
+TEST(Install, ARollbackNeverRemovesAFileRenamedOntoOurName)
+{
+    EngineFolders folders;
+    folders.temp.makeFolder("Documents/wef");
+    testing_support::FaultyFileManager probe;
+    ASSERT_EQ(runInstall(folders, {false, false}, probe).outcome, Outcome(SetupResult{2, 0}));
+    const int secondPublish =
+        operationNumber(probe, "publish " + folders.destination.path() + "/zarpel_presenter.xml");
+    std::filesystem::remove(folders.destinationPath() / "zarpel.xml");
+    std::filesystem::remove(folders.destinationPath() / "zarpel_presenter.xml");
+
+    const auto theirs = folders.temp.write("theirs.xml", "another party's");
+    bool rollingBack = false;
+    bool renamed = false;
+    platform::PosixOptions options;
+    options.beforeChange = [&] {
+        if (rollingBack && !renamed) {
+            renamed = true;
+            std::filesystem::rename(theirs.path(), folders.destinationPath() / "zarpel.xml");
+        }
+    };
+    testing_support::FaultyFileManager files(options);
+    files.beforeEach = [&](const std::string& call) {
+        rollingBack = rollingBack || call.starts_with("remove ");
+    };
+    files.failAt(secondPublish, testing_support::FaultyFileManager::Mode::once);
+    const auto run = runInstall(folders, {false, false}, files);
+    ASSERT_EQ(files.faults().size(), 1u);
+    EXPECT_EQ(run.outcome, Outcome(files.faults().front().message));
+    EXPECT_TRUE(renamed);
+    EXPECT_EQ(snapshot(folders.destinationPath()),
+              (Snapshot{{"zarpel.xml", "file:another party's"}}));
+}
+
+// What an interrupted publication leaves is removed before the next one writes: exactly the
+// hidden temporaries' names, and only ordinary files.
+TEST(Install, RemovesLeftoverTemporariesAndNothingLikeThem)
+{
+    EngineFolders folders;
+    const std::string leftover = ".zarpel-0123456789abcdef.partial";
+    inWef(folders, leftover, "<OfficeApp><Id>98b4939f");
+    inWef(folders, ".zarpel-0123456789ABCDEF.partial", "theirs");
+    inWef(folders, ".zarpel-0123.partial", "theirs");
+    inWef(folders, "x.zarpel-0123456789abcdef.partial", "theirs");
+    inWef(folders, "target", "theirs");
+    folders.temp.makeLink("Documents/wef/.zarpel-1123456789abcdef.partial",
+                          folders.destinationPath() / "target");
+    folders.temp.makeFolder("Documents/wef/.zarpel-2123456789abcdef.partial");
+    Snapshot expected = snapshot(folders.destinationPath());
+    expected.erase(leftover);
+    expected["zarpel.xml"] = "file:" + zarpelManifest();
+    expected["zarpel_presenter.xml"] = "file:" + presenterManifest();
+    EXPECT_EQ(runInstall(folders).outcome, Outcome(SetupResult{2, 0}));
+    EXPECT_EQ(snapshot(folders.destinationPath()), expected);
+}

@@ -53,7 +53,8 @@ void PrintTo(const CrashCase& crash, std::ostream* out)
 class CrashSweep : public ::testing::TestWithParam<CrashCase> {};
 
 // Kills an install at each change it makes to the disk in turn, then runs a second install in
-// the same home: it must complete, and both manifests must be whole, whatever the first left.
+// the same home: it must complete, both manifests must be whole, and nothing else of the first
+// run's may remain.
 TEST_P(CrashSweep, ASecondRunAfterACrashAtAnyMomentCompletes)
 {
     const CrashCase& crash = GetParam();
@@ -66,13 +67,14 @@ TEST_P(CrashSweep, ASecondRunAfterACrashAtAnyMomentCompletes)
         }
         const int ended = inChild([&] {
             int changes = 0;
-            platform::PosixFileManager files(PosixOptions{.publication = crash.publication,
-                                                          .openComponentByComponent = false,
-                                                          .beforeChange = [&] {
-                                                              if (++changes == at) {
-                                                                  ::raise(SIGKILL);
-                                                              }
-                                                          }});
+            PosixOptions options;
+            options.publication = crash.publication;
+            options.beforeChange = [&] {
+                if (++changes == at) {
+                    ::raise(SIGKILL);
+                }
+            };
+            platform::PosixFileManager files(options);
             ZarpelSetup::install(folders.resources, folders.destination, notRunning, files);
             return 0;
         });
@@ -88,9 +90,9 @@ TEST_P(CrashSweep, ASecondRunAfterACrashAtAnyMomentCompletes)
         for (const auto& [name, kind] : snapshot(folders.destinationPath())) {
             if (name == "zarpel.xml" || name == "zarpel_presenter.xml") {
                 EXPECT_EQ(kind, "file:" + shippedManifest(name)) << name;
-            } else if (name != "other.xml") {
-                // Only a hidden temporary may be left by a crash, never a manifest.
-                EXPECT_TRUE(name.starts_with(".zarpel-") && name.ends_with(".partial")) << name;
+            } else {
+                // A hidden temporary that a crash left is removed by the second run.
+                EXPECT_EQ(name, "other.xml") << "left behind";
             }
         }
     }
@@ -160,17 +162,16 @@ TEST(Install, ARollbackAfterASwapRemovesOnlyThisCallsFile)
     folders.temp.makeFolder("Documents/wef");
     folders.temp.write("elsewhere/zarpel.xml", "another party's");
     int changes = 0;
-    platform::PosixFileManager files(
-        PosixOptions{.publication = PosixOptions::systemPublication,
-                     .openComponentByComponent = false,
-                     .beforeChange = [&] {
-                         // 1: create the first file, 2: write, 3: flush it
-                         if (++changes == 3) {
-                             fs::rename(root / "Documents/wef", root / "moved");
-                             fs::create_symlink(root / "elsewhere", root / "Documents/wef");
-                             folders.temp.write("moved/zarpel_presenter.xml", "theirs");
-                         }
-                     }});
+    PosixOptions options;
+    options.beforeChange = [&] {
+        // 1: create the first file, 2: write, 3: flush it
+        if (++changes == 3) {
+            fs::rename(root / "Documents/wef", root / "moved");
+            fs::create_symlink(root / "elsewhere", root / "Documents/wef");
+            folders.temp.write("moved/zarpel_presenter.xml", "theirs");
+        }
+    };
+    platform::PosixFileManager files(options);
     EXPECT_THROW(ZarpelSetup::install(folders.resources, folders.destination, notRunning, files),
                  platform::FileError);
     EXPECT_EQ(snapshot(root / "elsewhere"), (Snapshot{{"zarpel.xml", "file:another party's"}}));

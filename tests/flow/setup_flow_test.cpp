@@ -6,6 +6,7 @@
 #include "settings.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/fakes.h"
+#include "tests/support/faulty_file_manager.h"
 #include "tests/support/temp_folder.h"
 
 #include <cstdlib>
@@ -256,7 +257,10 @@ public:
     {
     }
     Location homeDirectoryForCurrentUser() override { return real_.homeDirectoryForCurrentUser(); }
-    bool fileExists(const Location& location) override { return real_.fileExists(location); }
+    platform::Existence existence(const Location& location) override
+    {
+        return real_.existence(location);
+    }
     platform::Bytes contentsOfFile(const Location& file) override
     {
         return real_.contentsOfFile(file);
@@ -293,6 +297,45 @@ TEST(SetupFlow, AFailureOfAnotherKindIsToldInASentenceOfOurs)
         failed("Zarpel setup stopped because of an unexpected problem. Please try again."), false};
     EXPECT_EQ(run(library), unexpected);
     EXPECT_EQ(run(notAnException), unexpected);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SetupFlow, AFailureBeforeThePanelIsToldAndNothingEscapes)
+{
+    ScopedHome home;
+    home.temp.makeFolder(home.documents());
+    FlowHarness h;
+    h.workspace.broken = true;
+    EXPECT_EQ(
+        h.flow.install(),
+        (SetupOutcome{
+            failed("Zarpel setup stopped because of an unexpected problem. Please try again."),
+            false}));
+    EXPECT_EQ(h.panel.panelsMade, 0);
+    EXPECT_TRUE(h.access.calls.empty());
+}
+
+// Where looking into PowerPoint's container is not permitted, the run goes on to the panel, and
+// the confirmed folder decides; only a folder known to be missing stops it.
+TEST(SetupFlow, AContainerThatCannotBeLookedIntoIsLeftToThePanel)
+{
+    ScopedHome home;
+    home.temp.makeFolder(home.documents());
+    testing_support::FaultyFileManager files;
+    files.cannotTell = home.documentsLocation();
+    FlowHarness h(files);
+    h.panel.answer = home.documentsLocation();
+    EXPECT_EQ(h.flow.install(), (SetupOutcome{ready, true}));
+    EXPECT_EQ(h.panel.panelsMade, 1);
+
+    ScopedHome empty;
+    testing_support::FaultyFileManager definite;
+    FlowHarness missing(definite);
+    EXPECT_EQ(missing.flow.install(), (SetupOutcome{noContainer, false}));
+    EXPECT_EQ(missing.panel.panelsMade, 0);
 }
 
 } // namespace

@@ -306,6 +306,24 @@ TEST(Window, ShowsTheOutcomeOfARun)
     ::setenv("HOME", saved.c_str(), 1);
 }
 
+// A platform service that fails outright: the window says so in our words, and the program goes
+// on running, ready for another try.
+TEST(Window, AFailingServiceIsToldAndTheWindowStaysReady)
+{
+    AppHarness h;
+    h.workspace.broken = true;
+    h.installButton()->click();
+    EXPECT_EQ(h.status()->text().toStdString(),
+              "Zarpel setup stopped because of an unexpected problem. Please try again.\nIf you "
+              "need help: " +
+                  std::string(settings::supportAddress) + ".");
+    EXPECT_FALSE(h.installButton()->isHidden());
+    h.workspace.broken = false;
+    h.installButton()->click();
+    EXPECT_EQ(h.status()->text().toStdString(),
+              "Install and open Microsoft PowerPoint once, then return to Zarpel setup.");
+}
+
 TEST(Window, ClosingTheWindowEndsTheEventLoopAndMinimisingDoesNot)
 {
     AppHarness h;

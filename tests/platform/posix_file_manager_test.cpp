@@ -76,9 +76,14 @@ std::unique_ptr<Folder> open(platform::FileManager& files, const Location& locat
 class PosixFolderTest : public ::testing::TestWithParam<PosixOptions::Publication> {
 protected:
     PosixFolderTest()
-        : files(PosixOptions{
-              .publication = GetParam(), .openComponentByComponent = false, .beforeChange = {}})
+        : files(withPublication(GetParam()))
     {
+    }
+    static PosixOptions withPublication(PosixOptions::Publication publication)
+    {
+        PosixOptions options;
+        options.publication = publication;
+        return options;
     }
     TempFolder temp;
     platform::PosixFileManager files;
@@ -157,9 +162,9 @@ class OpeningByPath : public ::testing::TestWithParam<bool> {};
 TEST_P(OpeningByPath, OpensAFolderOnlyWhenNoComponentIsALink)
 {
     TempFolder temp;
-    platform::PosixFileManager files(PosixOptions{.publication = PosixOptions::systemPublication,
-                                                  .openComponentByComponent = GetParam(),
-                                                  .beforeChange = {}});
+    PosixOptions options;
+    options.openComponentByComponent = GetParam();
+    platform::PosixFileManager files(options);
     temp.write("real/wef/zarpel.xml", "x");
     temp.makeLink("linked", temp.path() / "real");
     temp.makeLink("real/wef-link", temp.path() / "real/wef");
@@ -181,7 +186,13 @@ TEST_P(OpeningByPath, OpensAFolderOnlyWhenNoComponentIsALink)
     EXPECT_TRUE(missing("real/missing"));
     EXPECT_TRUE(missing("missing/wef"));
     EXPECT_THROW(files.openFolder(temp.location("plain")), FileError);
-    EXPECT_THROW(files.openFolder(temp.location("plain/wef")), FileError);
+    // The failure names the component it was met on, not the folder asked for.
+    EXPECT_EQ(
+        messageOf([&] { files.openFolder(temp.location("plain/Documents/wef")); }),
+        "The folder \u201cplain\u201d couldn\u2019t be opened because it isn\u2019t a folder.");
+    EXPECT_EQ(messageOf([&] { files.openFolder(temp.location("real/missing/wef")); }),
+              "The folder \u201cmissing\u201d couldn\u2019t be opened because there is no such "
+              "folder.");
 }
 
 INSTANTIATE_TEST_SUITE_P(Resolution, OpeningByPath, ::testing::Values(false, true),

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -20,10 +21,16 @@ public:
     // How many instances run at each call of runningApplications; the last value repeats.
     std::vector<int> runningCounts{0};
     std::vector<std::string> calls;
+    // Every question fails with a failure of no kind the program knows, as a broken platform
+    // service's would.
+    bool broken = false;
 
     std::optional<platform::Location> urlForApplication(std::string_view id) override
     {
         calls.push_back("url " + std::string(id));
+        if (broken) {
+            throw std::runtime_error("the workspace is gone");
+        }
         return application;
     }
     std::vector<int> runningApplications(std::string_view id) override

@@ -38,6 +38,11 @@ public:
     }
 
     const platform::Location& location() const override { return real_->location(); }
+    bool lockExclusively() override
+    {
+        files_.enter("lock", location());
+        return real_->lockExclusively();
+    }
     void listEntries(const std::function<void(std::string_view name)>& visit) override
     {
         files_.enter("list", location());
@@ -83,6 +88,16 @@ public:
         real_->removeFile(name, identity);
         files_.changedDisk();
     }
+    bool isLeftoverTemporary(std::string_view name) const override
+    {
+        return real_->isLeftoverTemporary(name);
+    }
+    void removeLeftoverTemporary(std::string_view name) override
+    {
+        files_.enter("remove-leftover", entry(name));
+        real_->removeLeftoverTemporary(name);
+        files_.changedDisk();
+    }
 
 private:
     platform::Location entry(std::string_view name) const { return location().appending(name); }
@@ -94,6 +109,9 @@ private:
 void FaultyFileManager::enter(const char* operation, const platform::Location& item)
 {
     calls.push_back(std::string(operation) + " " + item.path());
+    if (beforeEach) {
+        beforeEach(calls.back());
+    }
     ++count_;
     const bool fail = (mode_ == Mode::once && count_ == failAt_) ||
                       (mode_ == Mode::fromThenOn && count_ >= failAt_) ||
@@ -109,10 +127,13 @@ void FaultyFileManager::enter(const char* operation, const platform::Location& i
     }
 }
 
-bool FaultyFileManager::fileExists(const platform::Location& location)
+platform::Existence FaultyFileManager::existence(const platform::Location& location)
 {
     calls.push_back("exists " + location.path());
-    return real_.fileExists(location);
+    if (cannotTell && *cannotTell == location) {
+        return platform::Existence::unknown;
+    }
+    return real_.existence(location);
 }
 
 platform::Bytes FaultyFileManager::contentsOfFile(const platform::Location& file)

@@ -3,6 +3,7 @@
 #include "platform/file_error.h"
 #include "platform/posix/posix_file_manager.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,11 +12,16 @@ namespace testing_support {
 
 // Wraps the real file manager and fails chosen operations, for faults that a real folder cannot
 // be made to show while running as root. Every operation that can fail counts, in call order,
-// starting at 1, the operations of the folders it opens included; existence queries cannot fail
-// and do not count.
+// starting at 1, the operations of the folders it opens included; existence queries and name
+// tests cannot fail and do not count.
 class FaultyFileManager final : public platform::FileManager {
 public:
     enum class Mode { none, once, fromThenOn };
+
+    explicit FaultyFileManager(platform::PosixOptions options = {})
+        : real_(std::move(options))
+    {
+    }
 
     // Fails operation number `at` (once), or it and every later one (fromThenOn).
     void failAt(int at, Mode mode)
@@ -30,6 +36,10 @@ public:
     bool outOfMemory = false;
     // Returns altered bytes when reading back this file.
     std::optional<platform::Location> corruptReadsOf;
+    // Whether an item exists here cannot be told, as where looking is not permitted.
+    std::optional<platform::Location> cannotTell;
+    // Called with each operation's record ("remove /path") just before it is made.
+    std::function<void(const std::string& call)> beforeEach;
 
     int operations() const { return count_; }
     // Whether a write, folder creation or removal has succeeded so far.
@@ -48,7 +58,7 @@ public:
     {
         return real_.homeDirectoryForCurrentUser();
     }
-    bool fileExists(const platform::Location& location) override;
+    platform::Existence existence(const platform::Location& location) override;
     platform::Bytes contentsOfFile(const platform::Location& file) override;
     platform::FileAttributes attributesOfItem(const platform::Location& item) override;
     std::unique_ptr<platform::Folder> openFolder(const platform::Location& folder) override;

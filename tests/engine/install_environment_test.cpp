@@ -1,0 +1,416 @@
+// The install where the system is busy or bare: two runs at once, system calls interrupted by
+// signals, no process files, a sandbox's filter, a file system without links or no-replace
+// renames, a folder that may only be searched, a writer waiting on a FIFO.
+#include "engine/setup_failure.h"
+#include "engine/zarpel_setup.h"
+#include "platform/file_error.h"
+#include "platform/posix/posix_file_manager.h"
+#include "tests/support/engine_fixture.h"
+#include "tests/support/interrupted_calls.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstddef>
+#include <fcntl.h>
+#include <future>
+#include <linux/filter.h>
+#include <linux/fs.h>
+#include <linux/seccomp.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::PosixOptions;
+using testing_support::EngineFolders;
+using testing_support::shippedManifest;
+using testing_support::snapshot;
+using testing_support::Snapshot;
+using testing_support::zarpelManifest;
+
+const auto notRunning = [] { return false; };
+const Snapshot bothManifests{
+    {"zarpel.xml", "file:" + shippedManifest("zarpel.xml")},
+    {"zarpel_presenter.xml", "file:" + shippedManifest("zarpel_presenter.xml")},
+};
+
+PosixOptions options(PosixOptions::Publication publication, std::function<void()> beforeChange)
+{
+    PosixOptions chosen;
+    chosen.publication = publication;
+    chosen.beforeChange = std::move(beforeChange);
+    return chosen;
+}
+
+// Runs `body` in a child process and answers its exit code, or -signal.
+int inChild(const std::function<int()>& body)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        int code = 99;
+        try {
+            code = body();
+        } catch (...) {
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFSIGNALED(status) ? -WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+// Installs in a child process and answers 0 when both manifests were installed.
+int installsInChild(const EngineFolders& folders, const std::function<bool()>& prepare,
+                    const PosixOptions& chosen = {})
+{
+    return inChild([&] {
+        if (!prepare()) {
+            return 2;
+        }
+        platform::PosixFileManager files(chosen);
+        const SetupResult result =
+            ZarpelSetup::install(folders.resources, folders.destination, notRunning, files);
+        return result == SetupResult{2, 0} ? 0 : 1;
+    });
+}
+
+struct Pair {
+    const char* name;
+    const char* existing; // made before the runs, relative to the engine folders' root
+    PosixOptions::Publication publication;
+};
+
+void PrintTo(const Pair& pair, std::ostream* out)
+{
+    *out << pair.name;
+}
+
+class TwoRuns : public ::testing::TestWithParam<Pair> {};
+
+// The first run is held in its publication, just after it named its first file; the second
+// starts then. It waits for the first and then finds both manifests, which it keeps.
+TEST_P(TwoRuns, TheSecondWaitsForTheFirstAndKeepsWhatItInstalled)
+{
+    EngineFolders folders;
+    folders.temp.makeFolder(GetParam().existing);
+    const fs::path first = folders.destinationPath() / "zarpel.xml";
+    std::promise<void> held;
+    bool holding = false;
+    platform::PosixFileManager holdingFiles(options(GetParam().publication, [&] {
+        if (!holding && fs::exists(first)) {
+            holding = true;
+            held.set_value();
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+    }));
+    auto firstRun = std::async(std::launch::async, [&] {
+        return ZarpelSetup::install(folders.resources, folders.destination, notRunning,
+                                    holdingFiles);
+    });
+    ASSERT_EQ(held.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    const SetupResult second =
+        ZarpelSetup::install(folders.resources, folders.destination, notRunning);
+    EXPECT_EQ(firstRun.get(), (SetupResult{2, 0}));
+    EXPECT_EQ(second, (SetupResult{0, 2}));
+    EXPECT_EQ(snapshot(folders.destinationPath()), bothManifests);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Install, TwoRuns,
+    ::testing::Values(Pair{"IntoAnEmptyFolder", "Documents/wef", PosixOptions::systemPublication},
+                      Pair{"IntoAFolderToBeMade", "Documents", PosixOptions::systemPublication},
+                      Pair{"ThroughHiddenTemporaries", "Documents/wef",
+                           PosixOptions::Publication::hiddenTemporary}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// While the first run holds the folder beyond the second's bounded wait, the second changes
+// nothing and says why.
+TEST(Install, ARunThatWaitsTooLongForAnotherSaysSoAndChangesNothing)
+{
+    EngineFolders folders;
+    folders.temp.makeFolder("Documents/wef");
+    std::promise<void> held;
+    std::promise<void> secondDone;
+    auto secondEnded = secondDone.get_future();
+    bool holding = false;
+    platform::PosixFileManager holdingFiles(options(PosixOptions::systemPublication, [&] {
+        if (!holding) {
+            holding = true;
+            held.set_value();
+            secondEnded.wait_for(std::chrono::seconds(10));
+        }
+    }));
+    auto firstRun = std::async(std::launch::async, [&] {
+        return ZarpelSetup::install(folders.resources, folders.destination, notRunning,
+                                    holdingFiles);
+    });
+    ASSERT_EQ(held.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    const Snapshot before = snapshot(folders.temp.path());
+    PosixOptions impatient;
+    impatient.lockWait = std::chrono::milliseconds(100);
+    platform::PosixFileManager files(impatient);
+    std::string failure;
+    try {
+        ZarpelSetup::install(folders.resources, folders.destination, notRunning, files);
+    } catch (const SetupFailure& error) {
+        failure = error.what();
+    }
+    EXPECT_EQ(snapshot(folders.temp.path()), before);
+    secondDone.set_value();
+    EXPECT_EQ(failure, "Another Zarpel setup is running. Nothing has changed. Wait until it has "
+                       "finished, then click Set up Zarpel again.");
+    EXPECT_EQ(firstRun.get(), (SetupResult{2, 0}));
+}
+
+struct Interruption {
+    const char* name;
+    PosixOptions::Publication publication;
+    bool componentByComponent;
+    bool existingCopy;
+};
+
+void PrintTo(const Interruption& interruption, std::ostream* out)
+{
+    *out << interruption.name;
+}
+
+class InterruptSweep : public ::testing::TestWithParam<Interruption> {};
+
+// A signal interrupts each system call of an install in turn, once: every run gives the same
+// result as an uninterrupted one, with both manifests installed once. With an installed copy
+// under another name, an interrupted look at it must not make a second copy.
+TEST_P(InterruptSweep, AnInterruptedCallChangesNothingOfTheOutcome)
+{
+    const Interruption& param = GetParam();
+    int at = 1;
+    for (;; ++at) {
+        SCOPED_TRACE("call " + std::to_string(at) + " interrupted");
+        EngineFolders folders;
+        Snapshot expected = bothManifests;
+        if (param.existingCopy) {
+            folders.temp.write("Documents/wef/Old-Zarpel.xml", zarpelManifest());
+            expected.erase("zarpel.xml");
+            expected["Old-Zarpel.xml"] = "file:" + zarpelManifest();
+        }
+        PosixOptions chosen;
+        chosen.publication = param.publication;
+        chosen.openComponentByComponent = param.componentByComponent;
+        platform::PosixFileManager files(chosen);
+        std::string failure;
+        SetupResult result;
+        testing_support::interruptCallNumber(at);
+        try {
+            result =
+                ZarpelSetup::install(folders.resources, folders.destination, notRunning, files);
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+        const std::string interrupted = testing_support::stopInterrupting();
+        SCOPED_TRACE("in " + interrupted);
+        EXPECT_EQ(failure, "");
+        EXPECT_EQ(result, (param.existingCopy ? SetupResult{1, 1} : SetupResult{2, 0}));
+        EXPECT_EQ(snapshot(folders.destinationPath()), expected);
+        if (interrupted.empty()) {
+            break;
+        }
+    }
+    EXPECT_GT(at, 20) << "the sweep never reached the writes";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Install, InterruptSweep,
+    ::testing::Values(
+        Interruption{"UnnamedFile", PosixOptions::Publication::unnamedFile, false, false},
+        Interruption{"UnnamedFileBesideACopy", PosixOptions::Publication::unnamedFile, false, true},
+        Interruption{"HiddenTemporary", PosixOptions::Publication::hiddenTemporary, false, false},
+        Interruption{"HiddenTemporaryBesideACopy", PosixOptions::Publication::hiddenTemporary,
+                     false, true},
+        Interruption{"ComponentByComponent", PosixOptions::systemPublication, true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Makes this process's calls of the given system calls fail with the given errors, as the
+// filter of a container runtime or sandbox does.
+bool refuse(const std::vector<std::pair<long, int>>& refusals)
+{
+    std::vector<sock_filter> program{
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr))};
+    for (const auto& [call, error] : refusals) {
+        program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<__u32>(call), 0, 1));
+        program.push_back(
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<__u32>(error) & 0xffff)));
+    }
+    program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    const sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
+}
+
+struct Bare {
+    const char* name;
+    std::vector<std::pair<long, int>> refusals;
+    bool noProcessFiles;
+};
+
+// Each installs both manifests and leaves nothing else.
+TEST(Install, InstallsWhereTheSystemLacksWhatTheSafestWayNeeds)
+{
+    const Bare cases[] = {
+        {"no process files (a minimal container)", {}, true},
+        {"the one-call open refused by a sandbox's filter", {{SYS_openat2, EPERM}}, false},
+        {"the one-call open missing", {{SYS_openat2, ENOSYS}}, false},
+        {"no hard links and no no-replace renames",
+         {{SYS_linkat, EPERM}, {SYS_renameat2, EINVAL}},
+         false},
+        {"no unnamed files, hard links or no-replace renames",
+         {{SYS_linkat, EPERM}, {SYS_renameat2, EINVAL}},
+         true},
+    };
+    for (const auto& bare : cases) {
+        SCOPED_TRACE(bare.name);
+        EngineFolders folders;
+        folders.temp.makeFolder("Documents/wef");
+        PosixOptions chosen;
+        if (bare.noProcessFiles) {
+            chosen.processFiles = folders.temp.makeFolder("empty").path();
+        }
+        EXPECT_EQ(
+            installsInChild(
+                folders, [&] { return bare.refusals.empty() || refuse(bare.refusals); }, chosen),
+            0)
+            << "1: another result, 2: the filter could not be set, 99: the install failed";
+        EXPECT_EQ(snapshot(folders.destinationPath()), bothManifests);
+    }
+}
+
+// A folder on the way that may be searched but not read: the walk from the root needs no more.
+// As root, the child gives up its privileges first, since they would pass any permission.
+TEST(Install, OpensComponentByComponentWithSearchPermissionOnly)
+{
+    EngineFolders folders;
+    folders.temp.makeFolder("Documents/wef");
+    const fs::path root = folders.temp.path();
+    for (const char* open : {"resources", "Documents", "Documents/wef"}) {
+        fs::permissions(root / open, fs::perms::all);
+    }
+    fs::permissions(root, fs::perms::owner_write | fs::perms::owner_exec | fs::perms::group_exec |
+                              fs::perms::others_exec);
+    PosixOptions chosen;
+    chosen.openComponentByComponent = true;
+    const int ended = installsInChild(
+        folders, [] { return ::geteuid() != 0 || ::setuid(65534) == 0; }, chosen);
+    fs::permissions(root, fs::perms::owner_all);
+    EXPECT_EQ(ended, 0) << "1: another result, 2: privileges not given up, 99: the install failed";
+    EXPECT_EQ(snapshot(folders.destinationPath()), bothManifests);
+}
+
+// A folder on the way that may not be searched is the folder the failure names, not one below.
+TEST(Install, AFolderThatCannotBeOpenedIsTheOneNamed)
+{
+    for (const bool componentByComponent : {false, true}) {
+        EngineFolders folders;
+        folders.destination = folders.temp.makeFolder("Documents/Data/wef");
+        const fs::path root = folders.temp.path();
+        fs::permissions(root, fs::perms::all);
+        fs::permissions(root / "resources", fs::perms::all);
+        fs::permissions(root / "Documents", fs::perms::none);
+        PosixOptions chosen;
+        chosen.openComponentByComponent = componentByComponent;
+        const int ended = inChild([&] {
+            if (::geteuid() == 0 && ::setuid(65534) != 0) {
+                return 2;
+            }
+            platform::PosixFileManager files(chosen);
+            try {
+                ZarpelSetup::install(folders.resources, folders.destination, notRunning, files);
+            } catch (const platform::FileError& error) {
+                return std::string(error.what()) ==
+                               "The folder \u201cDocuments\u201d couldn\u2019t be opened because "
+                               "you don\u2019t have permission to see its contents."
+                           ? 0
+                           : 3;
+            }
+            return 1;
+        });
+        fs::permissions(root / "Documents", fs::perms::owner_all);
+        EXPECT_EQ(ended, 0) << "1: no failure, 2: privileges not given up, 3: another message";
+    }
+}
+
+// The survey knows a FIFO for what it is before opening it: a writer waiting on it goes on
+// waiting, rather than being given a reader that then goes away (which ends it with SIGPIPE).
+TEST(Install, AWriterWaitingOnAFifoNamedXmlIsLeftWaiting)
+{
+    EngineFolders folders;
+    folders.temp.makeFolder("Documents/wef");
+    const auto fifo = folders.temp.makeFifo("Documents/wef/pipe.xml");
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+        const int fd = ::open(fifo.path().c_str(), O_WRONLY);
+        ::sleep(1);
+        const bool wrote = fd >= 0 && ::write(fd, "x", 1) == 1;
+        ::_exit(wrote ? 0 : 1);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(ZarpelSetup::install(folders.resources, folders.destination, notRunning),
+              (SetupResult{2, 0}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    int status = 0;
+    EXPECT_EQ(::waitpid(writer, &status, WNOHANG), 0) << "the writer was given a reader";
+    ::kill(writer, SIGKILL);
+    ::waitpid(writer, &status, 0);
+}
+
+} // namespace
+
+namespace {
+
+// Sets or clears a folder's append-only flag (chattr +a); false where the file system has none.
+bool setAppendOnly(const fs::path& folder, bool on)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int flags = 0;
+    bool set = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? flags | FS_APPEND_FL : flags & ~FS_APPEND_FL;
+    set = set && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return set;
+}
+
+// An append-only folder takes new entries and lets none be renamed or removed: the install
+// names its files in a way that needs neither, and leaves nothing else there.
+TEST(Install, AnAppendOnlyFolderGetsBothManifestsAndNothingElse)
+{
+    for (const auto publication :
+         {PosixOptions::Publication::unnamedFile, PosixOptions::Publication::hiddenTemporary}) {
+        EngineFolders folders;
+        folders.temp.makeFolder("Documents/wef");
+        if (!setAppendOnly(folders.destinationPath(), true)) {
+            GTEST_SKIP()
+                << "this file system has no append-only folders (needs CAP_LINUX_IMMUTABLE)";
+        }
+        PosixOptions chosen;
+        chosen.publication = publication;
+        platform::PosixFileManager files(chosen);
+        std::string failure;
+        try {
+            ZarpelSetup::install(folders.resources, folders.destination, notRunning, files);
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+        const Snapshot after = snapshot(folders.destinationPath());
+        setAppendOnly(folders.destinationPath(), false);
+        EXPECT_EQ(failure, "");
+        EXPECT_EQ(after, bothManifests);
+    }
+}
+
+} // namespace

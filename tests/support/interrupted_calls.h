@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+namespace testing_support {
+
+// Stands in, within the test program, for the system calls that a signal can interrupt (open,
+// openat, read, write, stat, lstat, fstat, fstatat, fsync, flock, mkdirat, linkat, renameat2,
+// unlinkat, readdir): each passes through to the system's, except that the n-th of them after
+// interruptCallNumber(n) fails once with EINTR without being made, as when a signal arrives
+// during it. So a caller that does not make the call again fails where a real signal would
+// make it fail.
+void interruptCallNumber(int n);
+// Stops interrupting; answers the name of the call that was interrupted since, or "" if none
+// was (there were fewer calls).
+std::string stopInterrupting();
+
+} // namespace testing_support
