@@ -1,6 +1,7 @@
-// Start-up, from exec to the window's first frame, against a window of the same size that draws
-// one label of text (the cost any window with text pays). The two run alternately on one
-// processor, on the offscreen platform and, when there is a display, on xcb.
+// Start-up, from exec to the window's first frame, against a yardstick: the window's own content
+// built the plainest way (bench/plain_window_probe.cpp), and for reference a window of the same
+// size that draws one label of text (the cost any window with text pays). Each pair runs
+// alternately on one processor, on the offscreen platform and, when there is a display, on xcb.
 #include "bench/bench_support.h"
 
 #include <algorithm>
@@ -19,12 +20,18 @@ double median(std::vector<long> values)
     return static_cast<double>(values[values.size() / 2]);
 }
 
-bool measure(const std::string& platform)
+struct Yardstick {
+    const char* program;
+    const char* name;
+    const char* goal;
+};
+
+bool measure(const std::string& platform, const Yardstick& yardstick)
 {
     const std::vector<std::string> environment{"QT_QPA_PLATFORM=" + platform};
     bool failed = false;
     std::vector<long> setupPeaks;
-    std::vector<long> labelPeaks;
+    std::vector<long> yardstickPeaks;
     const auto start = [&](const char* program, std::vector<long>* peaks) {
         const auto run = bench::runToFirstFrame({program}, environment);
         if (!run) {
@@ -38,25 +45,32 @@ bool measure(const std::string& platform)
     };
     for (int i = 0; i < warmUps; ++i) {
         start(ZARPEL_STARTUP_PROBE, nullptr);
-        start(ZARPEL_MINIMAL_PROBE, nullptr);
+        start(yardstick.program, nullptr);
     }
     const bench::Figure figure = bench::alternate(
         rounds, [&] { return start(ZARPEL_STARTUP_PROBE, &setupPeaks); },
-        [&] { return start(ZARPEL_MINIMAL_PROBE, &labelPeaks); });
+        [&] { return start(yardstick.program, &yardstickPeaks); });
     if (failed) {
         std::fprintf(stderr, "startup_bench: a probe failed on the %s platform\n",
                      platform.c_str());
         return false;
     }
-    bench::printFigure("start-up to first frame / one-label window (" + platform + ")", figure,
-                       "<= 1.15");
-    std::printf("  medians: %.1f ms against %.1f ms\n", figure.measured * 1e3,
-                figure.reference * 1e3);
-    std::printf("peak memory at the first frame / one-label window (%s): %.3f (%.0f KiB against "
-                "%.0f KiB; goal none)\n",
-                platform.c_str(), median(setupPeaks) / median(labelPeaks), median(setupPeaks),
-                median(labelPeaks));
+    const std::string against = std::string(yardstick.name) + " (" + platform + ")";
+    bench::printFigure("start-up to first frame / " + against, figure, yardstick.goal);
+    std::printf("peak memory at the first frame / %s: %.3f (%.0f KiB against %.0f KiB; goal "
+                "none)\n",
+                against.c_str(), median(setupPeaks) / median(yardstickPeaks), median(setupPeaks),
+                median(yardstickPeaks));
     return true;
+}
+
+bool measureOn(const std::string& platform)
+{
+    const bool plain =
+        measure(platform, {ZARPEL_PLAIN_PROBE, "the same window built plainly", "<= 1.05"});
+    const bool label =
+        measure(platform, {ZARPEL_MINIMAL_PROBE, "one-label window", "none, for reference"});
+    return plain && label;
 }
 
 } // namespace
@@ -64,9 +78,9 @@ bool measure(const std::string& platform)
 int main()
 {
     bench::pinToOneProcessor();
-    bool ok = measure("offscreen");
+    bool ok = measureOn("offscreen");
     if (const char* display = std::getenv("DISPLAY"); display != nullptr && *display != '\0') {
-        ok = measure("xcb") && ok;
+        ok = measureOn("xcb") && ok;
     } else {
         std::printf("(no display: the xcb figure needs one, as under xvfb-run)\n");
     }

@@ -155,6 +155,9 @@ TEST(Window, TheFocusedControlLooksDifferent)
 TEST(Window, TheLabelsOfferCopy)
 {
     AppHarness h;
+    // Copy is added once the first frame is drawn.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(h.window()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !h.status()->actions().isEmpty(); }));
     for (const char* name : {"heading", "introduction", "status"}) {
         auto* label = h.find<QLabel>(name);
         EXPECT_EQ(label->contextMenuPolicy(), Qt::ActionsContextMenu) << name;
