@@ -229,9 +229,9 @@ int pinToOneProcessor()
         if (cpu >= CPU_SETSIZE || !CPU_ISSET(cpu, &allowed) || earlier == before.end()) {
             continue;
         }
-        const auto total = times.second - earlier->second.second;
-        const double idle =
-            total > 0 ? static_cast<double>(times.first - earlier->second.first) / total : 0;
+        const auto total = static_cast<double>(times.second - earlier->second.second);
+        const auto idleTime = static_cast<double>(times.first - earlier->second.first);
+        const double idle = total > 0 ? idleTime / total : 0;
         if (idle > idlest) {
             idlest = idle;
             chosen = cpu;
