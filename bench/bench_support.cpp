@@ -21,15 +21,25 @@ namespace bench {
 
 namespace fs = std::filesystem;
 
+fs::path corpusFolder()
+{
+    const char* chosen = std::getenv("ZARPEL_CORPUS_DIR");
+    return chosen != nullptr ? chosen : ZARPEL_CORPUS_DIR;
+}
+
 std::vector<fs::path> corpusFiles()
 {
     std::vector<fs::path> files;
-    const fs::path folder = fs::path(ZARPEL_CORPUS_DIR) / "manifests";
-    if (!fs::is_directory(folder)) {
-        return files;
+    const fs::path folder = corpusFolder() / "manifests";
+    if (fs::is_directory(folder)) {
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            files.push_back(entry.path());
+        }
     }
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        files.push_back(entry.path());
+    if (files.empty()) {
+        std::fprintf(stderr,
+                     "No manifest corpus in %s; set ZARPEL_CORPUS_DIR to a copy of the corpus.\n",
+                     folder.c_str());
     }
     std::sort(files.begin(), files.end());
     return files;

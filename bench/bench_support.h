@@ -10,7 +10,10 @@
 
 namespace bench {
 
-// The real-world manifests beside the project, or an empty list when they are not there.
+// The folder of the real-world manifests: ZARPEL_CORPUS_DIR from the environment, else the one
+// the build was configured with (beside the project).
+std::filesystem::path corpusFolder();
+// Its manifests, or an empty list (saying where it looked) when they are not there.
 std::vector<std::filesystem::path> corpusFiles();
 std::string readFile(const std::filesystem::path& file);
 

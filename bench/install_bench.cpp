@@ -191,7 +191,6 @@ int main(int argc, char** argv)
         return 0;
     }
     if (bench::corpusFiles().empty()) {
-        std::fprintf(stderr, "The manifest corpus was not found beside the project.\n");
         return 1;
     }
     bench::pinToOneProcessor();
