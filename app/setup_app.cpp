@@ -41,8 +41,8 @@ QFont systemFont(int pixelSize, bool bold = false)
 }
 
 // A multi-line, word-wrapping label. The font and width come before the text, so that the text
-// is laid out once rather than again after each change. Selection is switched on after the
-// window's first frame (makeLabelsSelectable).
+// is laid out once rather than again after each change. Selection and Copy come after the
+// window's first frame (completeAfterFirstFrame).
 QLabel* wrappingLabel(const char* text, const QFont& font)
 {
     auto* label = new QLabel;
@@ -51,7 +51,12 @@ QLabel* wrappingLabel(const char* text, const QFont& font)
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
     label->setText(QString::fromUtf8(text));
-    // Copy, in the label's context menu and as its shortcut: the selection, or else all of it.
+    return label;
+}
+
+// Copy, in the label's context menu and as its shortcut: the selection, or else all of it.
+void addCopyAction(QLabel* label)
+{
     auto* copy = new QAction("Copy", label);
     copy->setShortcut(QKeySequence::Copy);
     copy->setShortcutContext(Qt::WidgetShortcut);
@@ -61,7 +66,6 @@ QLabel* wrappingLabel(const char* text, const QFont& font)
     });
     label->addAction(copy);
     label->setContextMenuPolicy(Qt::ActionsContextMenu);
-    return label;
 }
 
 // A push button at the large control size: a larger font and more room around the title.
@@ -160,19 +164,29 @@ void SetupApp::applicationDidFinishLaunching()
 bool SetupApp::event(QEvent* event)
 {
     if (event->type() == QEvent::Paint && !selectableLabels_.empty()) {
-        QTimer::singleShot(0, this, &SetupApp::makeLabelsSelectable);
+        QTimer::singleShot(0, this, &SetupApp::completeAfterFirstFrame);
     }
     return QMainWindow::event(event);
 }
 
-// Selectable text costs each label a second layout. Made selectable once the first frame is
-// drawn, the labels look the same and the window appears sooner.
-void SetupApp::makeLabelsSelectable()
+// What the first frame does not show waits until it is drawn, so that the window appears
+// sooner: selectable text (a second layout of each label), the labels' Copy and the window's
+// icon. The keys that press a button stay in place from the start: a key pressed as soon as the
+// window is active must not be lost.
+void SetupApp::completeAfterFirstFrame()
 {
+    if (selectableLabels_.empty()) {
+        return;
+    }
     for (QLabel* label : selectableLabels_) {
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        addCopyAction(label);
     }
     selectableLabels_.clear();
+    // The picture is the window's icon.
+    if (const auto* view = findChild<QLabel*>("picture")) {
+        setWindowIcon(QIcon(view->pixmap()));
+    }
 }
 
 void SetupApp::install()
@@ -245,12 +259,7 @@ QLabel* SetupApp::createPicture()
     } catch (const platform::FileError&) {
         return nullptr;
     }
-    QLabel* view = picture(png, devicePixelRatioF());
-    if (view != nullptr) {
-        // The same picture is the window's icon.
-        setWindowIcon(QIcon(view->pixmap()));
-    }
-    return view;
+    return picture(png, devicePixelRatioF());
 }
 
 QPushButton* SetupApp::createInstallButton()

@@ -39,7 +39,7 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    void makeLabelsSelectable();
+    void completeAfterFirstFrame();
     void pressFocusedOrDefaultButton();
     QVBoxLayout* createColumn();
     QLabel* createPicture();
@@ -59,6 +59,6 @@ private:
     QLabel* status_ = nullptr;
     QPushButton* installButton_ = nullptr;
     QPushButton* openButton_ = nullptr;
-    // The labels whose text becomes selectable after the first frame; empty from then on.
+    // The labels that become selectable and copyable after the first frame; empty from then on.
     std::vector<QLabel*> selectableLabels_;
 };

@@ -7,10 +7,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <map>
 #include <sched.h>
 #include <spawn.h>
 #include <sstream>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -19,15 +21,25 @@ namespace bench {
 
 namespace fs = std::filesystem;
 
+fs::path corpusFolder()
+{
+    const char* chosen = std::getenv("ZARPEL_CORPUS_DIR");
+    return chosen != nullptr ? chosen : ZARPEL_CORPUS_DIR;
+}
+
 std::vector<fs::path> corpusFiles()
 {
     std::vector<fs::path> files;
-    const fs::path folder = fs::path(ZARPEL_CORPUS_DIR) / "manifests";
-    if (!fs::is_directory(folder)) {
-        return files;
+    const fs::path folder = corpusFolder() / "manifests";
+    if (fs::is_directory(folder)) {
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            files.push_back(entry.path());
+        }
     }
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        files.push_back(entry.path());
+    if (files.empty()) {
+        std::fprintf(stderr,
+                     "No manifest corpus in %s; set ZARPEL_CORPUS_DIR to a copy of the corpus.\n",
+                     folder.c_str());
     }
     std::sort(files.begin(), files.end());
     return files;
@@ -151,37 +163,104 @@ Figure alternate(int rounds, const std::function<double()>& measured,
         b.push_back(measuredFirst ? second : first);
         ratios.push_back(a.back() / b.back());
     }
-    return {quartile(a, 0.5) / quartile(b, 0.5),
-            quartile(ratios, 0.25),
-            quartile(ratios, 0.75),
-            rounds,
-            quartile(a, 0.5),
-            quartile(b, 0.5)};
+    return {quartile(ratios, 0.5), quartile(ratios, 0.25), quartile(ratios, 0.75), rounds,
+            quartile(a, 0.5),      quartile(b, 0.5)};
 }
 
 void printFigure(const std::string& label, const Figure& figure, const std::string& goal)
 {
-    std::printf("%s: %.3f (pairs' spread %.3f to %.3f over %d pairs; goal %s)\n", label.c_str(),
-                figure.ratio, figure.low, figure.high, figure.pairs, goal.c_str());
+    std::printf("%s: %.3f (quartiles %.3f to %.3f over %d pairs; medians %s against %s; goal %s)\n",
+                label.c_str(), figure.ratio, figure.low, figure.high, figure.pairs,
+                duration(figure.measured).c_str(), duration(figure.reference).c_str(),
+                goal.c_str());
     std::fflush(stdout);
 }
 
-void pinToOneProcessor()
+std::string duration(double seconds)
+{
+    char text[32];
+    if (seconds >= 1) {
+        std::snprintf(text, sizeof(text), "%.2f s", seconds);
+    } else if (seconds >= 0.1) {
+        std::snprintf(text, sizeof(text), "%.0f ms", seconds * 1e3);
+    } else {
+        std::snprintf(text, sizeof(text), "%.1f ms", seconds * 1e3);
+    }
+    return text;
+}
+
+namespace {
+
+// Each processor's idle and total time so far, from /proc/stat ("cpuN user nice system idle
+// iowait irq softirq steal ..."), by processor number.
+std::map<int, std::pair<long long, long long>> processorTimes()
+{
+    std::map<int, std::pair<long long, long long>> times;
+    std::ifstream stat("/proc/stat");
+    std::string name;
+    while (stat >> name) {
+        std::string rest;
+        std::getline(stat, rest);
+        if (name.size() <= 3 || name.compare(0, 3, "cpu") != 0) {
+            continue;
+        }
+        std::istringstream fields(rest);
+        long long total = 0;
+        long long idle = 0;
+        long long value = 0;
+        for (int field = 0; fields >> value && field < 8; ++field) {
+            total += value;
+            if (field == 3 || field == 4) {
+                idle += value;
+            }
+        }
+        times[std::stoi(name.substr(3))] = {idle, total};
+    }
+    return times;
+}
+
+} // namespace
+
+int pinToOneProcessor()
 {
     cpu_set_t allowed;
     if (::sched_getaffinity(0, sizeof(allowed), &allowed) != 0) {
-        return;
+        return -1;
     }
-    // The last processor the process may use: the one least likely to serve interrupts.
-    for (int cpu = CPU_SETSIZE - 1; cpu >= 0; --cpu) {
-        if (CPU_ISSET(cpu, &allowed)) {
-            cpu_set_t one;
-            CPU_ZERO(&one);
-            CPU_SET(cpu, &one);
-            ::sched_setaffinity(0, sizeof(one), &one);
-            return;
+    // Of the processors this process may use, the one idlest over a short look now: a busy
+    // one, or one that another run has already taken, would slow one side of a pair.
+    const auto before = processorTimes();
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    const auto after = processorTimes();
+    int chosen = -1;
+    double idlest = -1;
+    for (const auto& [cpu, times] : after) {
+        const auto earlier = before.find(cpu);
+        if (cpu >= CPU_SETSIZE || !CPU_ISSET(cpu, &allowed) || earlier == before.end()) {
+            continue;
+        }
+        const auto total = static_cast<double>(times.second - earlier->second.second);
+        const auto idleTime = static_cast<double>(times.first - earlier->second.first);
+        const double idle = total > 0 ? idleTime / total : 0;
+        if (idle > idlest) {
+            idlest = idle;
+            chosen = cpu;
         }
     }
+    if (chosen < 0) {
+        std::printf("(not pinned: /proc/stat named none of the processors this process may use)\n");
+        return -1;
+    }
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(chosen, &one);
+    if (::sched_setaffinity(0, sizeof(one), &one) != 0) {
+        return -1;
+    }
+    std::printf("(pinned to processor %d, the idlest of the %d this process may use)\n", chosen,
+                CPU_COUNT(&allowed));
+    std::fflush(stdout);
+    return chosen;
 }
 
 } // namespace bench

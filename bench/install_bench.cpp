@@ -191,7 +191,6 @@ int main(int argc, char** argv)
         return 0;
     }
     if (bench::corpusFiles().empty()) {
-        std::fprintf(stderr, "The manifest corpus was not found beside the project.\n");
         return 1;
     }
     bench::pinToOneProcessor();
@@ -199,15 +198,29 @@ int main(int argc, char** argv)
     const auto warm = installAgainstFloor(tenThousand, 15, false);
     bench::printFigure("install / floor, 10,000 entries at the real depth", warm, "<= 1.10");
     const auto cold = installAgainstFloor(tenThousand, 7, true);
-    bench::printFigure("install / floor, 10,000 entries, each file's pages evicted first", cold,
-                       "about as warm");
-    // A hundred thousand real copies would take a gigabyte; these are hard links to a few.
-    const auto large = installAgainstFloor(destinationWith(100000, true), 5, false);
+    bench::printFigure("install / floor, 10,000 entries, each file's pages evicted first (the "
+                       "folder's entries and inodes stay cached)",
+                       cold, "about as warm");
+    // A hundred thousand real copies would take a gigabyte; these are hard links to a few, and
+    // the scaling compares them with as many hard links at 10,000.
+    const fs::path hundredThousandLinks = destinationWith(100000, true);
+    const auto large = installAgainstFloor(hundredThousandLinks, 5, false);
     bench::printFigure("install / floor, 100,000 entries (hard links)", large,
                        "about as at 10,000");
-    std::printf("install 100,000 / 10,000 entries: %.2f (medians %.0f ms and %.0f ms; "
-                "goal 9 to 11)\n",
-                large.measured / warm.measured, large.measured * 1e3, warm.measured * 1e3);
+    const fs::path tenThousandLinks = destinationWith(10000, true);
+    const auto installOnly = [](const fs::path& folder) {
+        return [folder] {
+            const double seconds = timed([&] { runInstall(folder); });
+            removeWritten(folder);
+            return seconds;
+        };
+    };
+    installOnly(hundredThousandLinks)();
+    installOnly(tenThousandLinks)();
+    bench::printFigure(
+        "install 100,000 / 10,000 entries (hard links on both sides)",
+        bench::alternate(5, installOnly(hundredThousandLinks), installOnly(tenThousandLinks)),
+        "9 to 11");
 
     const fs::path empty = destinationFor("empty");
     fs::create_directories(empty);

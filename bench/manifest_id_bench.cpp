@@ -57,7 +57,6 @@ double timeBareExpat()
 int main()
 {
     if (corpus().empty()) {
-        std::fprintf(stderr, "The manifest corpus was not found beside the project.\n");
         return 1;
     }
     bench::pinToOneProcessor();

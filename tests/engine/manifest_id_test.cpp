@@ -3,6 +3,7 @@
 #include "tests/support/temp_folder.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -120,10 +121,28 @@ TEST(ManifestID, RefusesEntityAmplificationQuickly)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
-// Real manifests, read in place from the shared corpus.
+// Real manifests, read in place from the shared corpus: the folder that the environment's
+// ZARPEL_CORPUS_DIR names, else the one the build was configured with (beside the project). A
+// clone without the shared folder skips these tests and says where it looked.
 class ManifestCorpus : public ::testing::Test {
 protected:
-    static std::filesystem::path corpus() { return ZARPEL_CORPUS_DIR; }
+    void SetUp() override
+    {
+        if (std::filesystem::is_directory(corpus())) {
+            return;
+        }
+        if (std::getenv("ZARPEL_CORPUS_DIR") != nullptr) {
+            FAIL() << "ZARPEL_CORPUS_DIR names " << corpus() << ", which is no folder.";
+        }
+        GTEST_SKIP() << "The manifest corpus is not at " << corpus()
+                     << "; set ZARPEL_CORPUS_DIR to a copy of it to run these tests.";
+    }
+
+    static std::filesystem::path corpus()
+    {
+        const char* chosen = std::getenv("ZARPEL_CORPUS_DIR");
+        return chosen != nullptr ? chosen : ZARPEL_CORPUS_DIR;
+    }
 
     // The Id as the public manifest reader gives it, kept as written, C-style escaped.
     static std::map<std::string, std::string> peerIDs()

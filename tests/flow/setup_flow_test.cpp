@@ -7,9 +7,9 @@
 #include "tests/support/engine_fixture.h"
 #include "tests/support/fakes.h"
 #include "tests/support/faulty_file_manager.h"
+#include "tests/support/scoped_home.h"
 #include "tests/support/temp_folder.h"
 
-#include <cstdlib>
 #include <new>
 
 #include <gtest/gtest.h>
@@ -17,6 +17,7 @@
 namespace {
 
 using platform::Location;
+using testing_support::ScopedHome;
 using testing_support::snapshot;
 
 const std::string support(settings::supportAddress);
@@ -42,28 +43,6 @@ std::string failed(const std::string& description)
 {
     return description + "\nIf you need help: " + support + ".";
 }
-
-// A temporary home folder for the real file manager, which reads HOME.
-class ScopedHome {
-public:
-    ScopedHome()
-        : previous_(std::getenv("HOME") ? std::getenv("HOME") : "")
-    {
-        ::setenv("HOME", temp.path().c_str(), 1);
-    }
-    ~ScopedHome() { ::setenv("HOME", previous_.c_str(), 1); }
-
-    testing_support::TempFolder temp;
-    std::string container() const { return "Library/Containers/com.microsoft.Powerpoint"; }
-    std::string documents() const { return container() + "/Data/Documents"; }
-    Location documentsLocation() const
-    {
-        return Location::directory((temp.path() / documents()).string());
-    }
-
-private:
-    std::string previous_;
-};
 
 // The flow over stand-in services: a fake workspace, bundle, access grants and panel, and the
 // given file manager. The bundle points at the project's resources unless told otherwise.

@@ -1,8 +1,8 @@
 #include "settings.h"
 #include "tests/support/app_harness.h"
+#include "tests/support/scoped_home.h"
 #include "tests/support/temp_folder.h"
 
-#include <cstdlib>
 #include <filesystem>
 
 #include <QApplication>
@@ -155,6 +155,9 @@ TEST(Window, TheFocusedControlLooksDifferent)
 TEST(Window, TheLabelsOfferCopy)
 {
     AppHarness h;
+    // Copy is added once the first frame is drawn.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(h.window()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !h.status()->actions().isEmpty(); }));
     for (const char* name : {"heading", "introduction", "status"}) {
         auto* label = h.find<QLabel>(name);
         EXPECT_EQ(label->contextMenuPolicy(), Qt::ActionsContextMenu) << name;
@@ -201,12 +204,10 @@ TEST(Window, HasAFixedContentSizeWithCloseAndMinimiseOnly)
 // the panel is never shown again and the success text stays.
 TEST(Window, AfterSuccessNoKeyReachesTheHiddenSetupButton)
 {
-    testing_support::TempFolder home;
-    const std::string saved = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
-    ::setenv("HOME", home.path().c_str(), 1);
+    testing_support::ScopedHome home;
     AppHarness h;
     h.workspace.application = platform::Location("/apps/powerpoint.desktop");
-    h.panel.answer = home.makeFolder("Library/Containers/com.microsoft.Powerpoint/Data/Documents");
+    h.panel.answer = home.temp.makeFolder(home.documents());
     h.window()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(h.window()));
     h.installButton()->click();
@@ -224,7 +225,6 @@ TEST(Window, AfterSuccessNoKeyReachesTheHiddenSetupButton)
     EXPECT_EQ(h.panel.panelsMade, 1) << "the hidden button ran setup again";
     EXPECT_EQ(h.status()->text(), success);
     EXPECT_TRUE(h.installButton()->isHidden());
-    ::setenv("HOME", saved.c_str(), 1);
 }
 
 TEST(Window, ReturnPressesTheFocusedButtonOrElseTheSetupButton)
@@ -281,29 +281,23 @@ TEST(Window, HasOneMenuWhoseOnlyEntryQuitsAlsoFromTheKeyboard)
 // success with "Open PowerPoint" in place of "Set up Zarpel".
 TEST(Window, ShowsTheOutcomeOfARun)
 {
-    testing_support::TempFolder home;
-    const char* previous = std::getenv("HOME");
-    const std::string saved = previous != nullptr ? previous : "";
-    ::setenv("HOME", home.path().c_str(), 1);
-    const auto documents =
-        home.makeFolder("Library/Containers/com.microsoft.Powerpoint/Data/Documents");
+    testing_support::ScopedHome home;
+    const auto documents = home.temp.makeFolder(home.documents());
     AppHarness h;
     h.workspace.application = platform::Location("/apps/powerpoint.desktop");
     h.panel.answer = documents;
-    home.write("Library/Containers/com.microsoft.Powerpoint/Data/Documents/wef/zarpel.xml", "x");
+    home.temp.write(home.documents() + "/wef/zarpel.xml", "x");
     h.installButton()->click();
     EXPECT_TRUE(h.status()->text().startsWith("An existing file named zarpel.xml"));
     EXPECT_TRUE(h.status()->text().contains("\nIf you need help: "));
     EXPECT_FALSE(h.installButton()->isHidden());
     EXPECT_TRUE(h.openButton()->isHidden());
 
-    std::filesystem::remove(
-        home.path() / "Library/Containers/com.microsoft.Powerpoint/Data/Documents/wef/zarpel.xml");
+    std::filesystem::remove(home.temp.path() / home.documents() / "wef/zarpel.xml");
     h.installButton()->click();
     EXPECT_TRUE(h.status()->text().startsWith("Zarpel is ready."));
     EXPECT_TRUE(h.installButton()->isHidden());
     EXPECT_FALSE(h.openButton()->isHidden());
-    ::setenv("HOME", saved.c_str(), 1);
 }
 
 // A platform service that fails outright: the window says so in our words, and the program goes
