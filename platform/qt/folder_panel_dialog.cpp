@@ -321,11 +321,12 @@ FolderPanelDialog::FolderPanelDialog()
     folders_->onPath = [this](const QString& text) { showPathField(text); };
     places_->installEventFilter(this);
     pathField_->installEventFilter(this);
+    // Ahead of the completer's own handling: Return and Escape mean the same with the
+    // completions shown.
+    pathField_->completer()->popup()->installEventFilter(this);
     connect(folders_, &QTreeView::doubleClicked, this, [this] { openSelectedFolder(); });
     connect(places_, &QListWidget::itemClicked, this, [this] { openPlace(); });
     connect(up_, &QToolButton::clicked, this, [this] { openEnclosingFolder(); });
-    // With the completions shown, Return reaches the field only as this signal.
-    connect(pathField_, &QLineEdit::returnPressed, this, [this] { goToTypedFolder(); });
     auto* goTo = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this);
     connect(goTo, &QShortcut::activated, this,
             [this] { showPathField(QDir(currentFolder()).absolutePath() + "/"); });
@@ -506,11 +507,12 @@ bool FolderPanelDialog::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
-    if (watched == pathField_ && isKey(event, {Qt::Key_Return, Qt::Key_Enter})) {
+    const bool inPathField = watched == pathField_ || watched == pathField_->completer()->popup();
+    if (inPathField && isKey(event, {Qt::Key_Return, Qt::Key_Enter})) {
         goToTypedFolder();
         return true;
     }
-    if (watched == pathField_ && isKey(event, {Qt::Key_Escape})) {
+    if (inPathField && isKey(event, {Qt::Key_Escape})) {
         hidePathField();
         return true;
     }
