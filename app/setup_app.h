@@ -40,7 +40,7 @@ protected:
 
 private:
     void makeLabelsSelectable();
-    void pressFocusedOrDefaultButton();
+    void pressDefaultButton();
     QVBoxLayout* createColumn();
     QLabel* createPicture();
     QPushButton* createInstallButton();
