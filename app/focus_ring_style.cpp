@@ -64,8 +64,7 @@ void FocusRingStyle::drawControl(ControlElement element, const QStyleOption* opt
         painter->setBrush(Qt::NoBrush);
         // The pen straddles the line: inset by half its width, the ring covers whole pixels.
         const qreal inset = ringWidth / 2.0;
-        painter->drawRoundedRect(QRectF(option->rect).adjusted(inset, inset, -inset, -inset), 4,
-                                 4);
+        painter->drawRoundedRect(QRectF(option->rect).adjusted(inset, inset, -inset, -inset), 4, 4);
     }
     painter->restore();
 }

@@ -36,7 +36,8 @@ Rgb readableShade(Rgb colour, Rgb background, double minimum)
 {
     const Rgb black{0, 0, 0};
     const Rgb white{255, 255, 255};
-    const int target = contrastRatio(background, white) > contrastRatio(background, black) ? 255 : 0;
+    const int target =
+        contrastRatio(background, white) > contrastRatio(background, black) ? 255 : 0;
     constexpr int steps = 64;
     for (int step = 0; step <= steps; ++step) {
         const double share = static_cast<double>(step) / steps;

@@ -293,8 +293,7 @@ void press(platform::FolderPanelDialog* panel, Qt::Key key)
 bool type(platform::FolderPanelDialog* panel, const char* text)
 {
     const auto* folders = panel->findChild<QTreeView*>("folders");
-    if (!QTest::qWaitFor(
-            [&] { return folders->model()->rowCount(folders->rootIndex()) > 0; })) {
+    if (!QTest::qWaitFor([&] { return folders->model()->rowCount(folders->rootIndex()) > 0; })) {
         return false;
     }
     for (const char* c = text; *c != '\0'; ++c) {
@@ -310,8 +309,8 @@ void answer(const State& state, platform::FolderPanelDialog* panel, Album& album
             saved;
     if (state.answer == Answer::refuseThenCancel) {
         press(panel, Qt::Key_Return);
-        saved = album.take(panel, "Return in the container: refused, the panel stays open") &&
-                saved;
+        saved =
+            album.take(panel, "Return in the container: refused, the panel stays open") && saved;
     }
     if (state.answer != Answer::documents) {
         press(panel, Qt::Key_Escape);
@@ -321,8 +320,7 @@ void answer(const State& state, platform::FolderPanelDialog* panel, Album& album
     press(panel, Qt::Key_Return);
     saved = type(panel, "do") && saved;
     press(panel, Qt::Key_Return);
-    saved = album.take(panel, "\"da\", Return, \"do\", Return: the panel shows Documents") &&
-            saved;
+    saved = album.take(panel, "\"da\", Return, \"do\", Return: the panel shows Documents") && saved;
     press(panel, Qt::Key_Return);
 }
 

@@ -6,7 +6,6 @@
 #include <memory>
 #include <optional>
 #include <string_view>
-
 #include <xcb/xcb.h>
 
 namespace platform {
@@ -52,31 +51,28 @@ std::optional<Xcb> load()
         return std::nullopt;
     }
     Xcb x{};
-    const bool all = resolve(library, "xcb_connect", x.connect) &&
-                     resolve(library, "xcb_connection_has_error", x.connectionHasError) &&
-                     resolve(library, "xcb_disconnect", x.disconnect) &&
-                     resolve(library, "xcb_flush", x.flush) &&
-                     resolve(library, "xcb_get_setup", x.getSetup) &&
-                     resolve(library, "xcb_setup_roots_iterator", x.setupRootsIterator) &&
-                     resolve(library, "xcb_screen_next", x.screenNext) &&
-                     resolve(library, "xcb_intern_atom", x.internAtom) &&
-                     resolve(library, "xcb_intern_atom_reply", x.internAtomReply) &&
-                     resolve(library, "xcb_get_property", x.getProperty) &&
-                     resolve(library, "xcb_get_property_reply", x.getPropertyReply) &&
-                     resolve(library, "xcb_get_property_value", x.getPropertyValue) &&
-                     resolve(library, "xcb_get_property_value_length",
-                             x.getPropertyValueLength) &&
-                     resolve(library, "xcb_query_tree", x.queryTree) &&
-                     resolve(library, "xcb_query_tree_reply", x.queryTreeReply) &&
-                     resolve(library, "xcb_query_tree_children", x.queryTreeChildren) &&
-                     resolve(library, "xcb_query_tree_children_length",
-                             x.queryTreeChildrenLength) &&
-                     resolve(library, "xcb_get_window_attributes", x.getWindowAttributes) &&
-                     resolve(library, "xcb_get_window_attributes_reply",
-                             x.getWindowAttributesReply) &&
-                     resolve(library, "xcb_send_event", x.sendEvent) &&
-                     resolve(library, "xcb_configure_window", x.configureWindow) &&
-                     resolve(library, "xcb_set_input_focus", x.setInputFocus);
+    const bool all =
+        resolve(library, "xcb_connect", x.connect) &&
+        resolve(library, "xcb_connection_has_error", x.connectionHasError) &&
+        resolve(library, "xcb_disconnect", x.disconnect) &&
+        resolve(library, "xcb_flush", x.flush) && resolve(library, "xcb_get_setup", x.getSetup) &&
+        resolve(library, "xcb_setup_roots_iterator", x.setupRootsIterator) &&
+        resolve(library, "xcb_screen_next", x.screenNext) &&
+        resolve(library, "xcb_intern_atom", x.internAtom) &&
+        resolve(library, "xcb_intern_atom_reply", x.internAtomReply) &&
+        resolve(library, "xcb_get_property", x.getProperty) &&
+        resolve(library, "xcb_get_property_reply", x.getPropertyReply) &&
+        resolve(library, "xcb_get_property_value", x.getPropertyValue) &&
+        resolve(library, "xcb_get_property_value_length", x.getPropertyValueLength) &&
+        resolve(library, "xcb_query_tree", x.queryTree) &&
+        resolve(library, "xcb_query_tree_reply", x.queryTreeReply) &&
+        resolve(library, "xcb_query_tree_children", x.queryTreeChildren) &&
+        resolve(library, "xcb_query_tree_children_length", x.queryTreeChildrenLength) &&
+        resolve(library, "xcb_get_window_attributes", x.getWindowAttributes) &&
+        resolve(library, "xcb_get_window_attributes_reply", x.getWindowAttributesReply) &&
+        resolve(library, "xcb_send_event", x.sendEvent) &&
+        resolve(library, "xcb_configure_window", x.configureWindow) &&
+        resolve(library, "xcb_set_input_focus", x.setInputFocus);
     if (!all) {
         return std::nullopt;
     }
@@ -142,8 +138,8 @@ public:
     // The root's children from the bottom of the stack to the top.
     std::vector<xcb_window_t> children(xcb_window_t window) const
     {
-        const Owned<xcb_query_tree_reply_t> reply(xcb()->queryTreeReply(
-            connection_, xcb()->queryTree(connection_, window), nullptr));
+        const Owned<xcb_query_tree_reply_t> reply(
+            xcb()->queryTreeReply(connection_, xcb()->queryTree(connection_, window), nullptr));
         if (!reply) {
             return {};
         }

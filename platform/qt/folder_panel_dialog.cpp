@@ -52,8 +52,8 @@ public:
         if (!first.isValid()) {
             return;
         }
-        const QModelIndexList found = model()->match(first, Qt::DisplayRole, typed_, 1,
-                                                     Qt::MatchStartsWith | Qt::MatchWrap);
+        const QModelIndexList found =
+            model()->match(first, Qt::DisplayRole, typed_, 1, Qt::MatchStartsWith | Qt::MatchWrap);
         if (!found.isEmpty()) {
             setCurrentIndex(found.front());
         }

@@ -218,8 +218,8 @@ void send(platform::FolderPanelDialog* dialog, const Keys& keys, const std::stri
         return;
     }
     const auto* folders = dialog->findChild<QTreeView*>("folders");
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return folders->model()->rowCount(folders->rootIndex()) > 0; }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return folders->model()->rowCount(folders->rootIndex()) > 0; }));
     const std::string text = keys.inTemp ? temp.substr(1) + "/" + keys.typed : keys.typed;
     for (const char c : text) {
         QTest::keyClick(window, c);
@@ -289,32 +289,34 @@ INSTANTIATE_TEST_SUITE_P(
                press(Qt::Key_Down, Qt::ControlModifier), press(Qt::Key_Enter, Qt::KeypadModifier)},
               documentsPath},
         Route{"ATypedPathGoesThereThenReturnConfirms",
-              {press(Qt::Key_Slash), typePathInTemp("Library/Containers/com.microsoft.Powerpoint/Data/Documents"),
+              {press(Qt::Key_Slash),
+               typePathInTemp("Library/Containers/com.microsoft.Powerpoint/Data/Documents"),
                press(Qt::Key_Return), press(Qt::Key_Return)},
               documentsPath},
         Route{"ControlLTypesOnFromTheFolderShown",
-              {press(Qt::Key_L, Qt::ControlModifier), type("Data/Documents"),
-               press(Qt::Key_Return), press(Qt::Key_Return)},
+              {press(Qt::Key_L, Qt::ControlModifier), type("Data/Documents"), press(Qt::Key_Return),
+               press(Qt::Key_Return)},
               documentsPath},
         Route{"ReturnAtOnceIsRefusedAndTheUserGoesOn",
               {press(Qt::Key_Return), type("da"), press(Qt::Key_Return), type("do"),
                press(Qt::Key_Return), press(Qt::Key_Return)},
-              documentsPath, true},
+              documentsPath,
+              true},
         Route{"ControlUpGoesToTheEnclosingFolder",
               {type("da"), press(Qt::Key_Return), press(Qt::Key_Up, Qt::ControlModifier),
                press(Qt::Key_Return), press(Qt::Key_Escape)},
-              std::nullopt, true},
+              std::nullopt,
+              true},
         Route{"ThePlacesOpenOnReturnAndSpace",
               {type("da"), press(Qt::Key_Return), press(Qt::Key_Backtab, Qt::ShiftModifier),
-               press(Qt::Key_Home), press(Qt::Key_Space), press(Qt::Key_End),
-               press(Qt::Key_Return), press(Qt::Key_Tab), type("da"), press(Qt::Key_Return),
-               type("do"), press(Qt::Key_Return), press(Qt::Key_Return)},
+               press(Qt::Key_Home), press(Qt::Key_Space), press(Qt::Key_End), press(Qt::Key_Return),
+               press(Qt::Key_Tab), type("da"), press(Qt::Key_Return), type("do"),
+               press(Qt::Key_Return), press(Qt::Key_Return)},
               documentsPath},
         Route{"EscapeCancels", {press(Qt::Key_Escape)}, std::nullopt},
         Route{"EscapeInThePathFieldLeavesThePanelOpen",
-              {press(Qt::Key_AsciiTilde), press(Qt::Key_Escape),
-               type("da"), press(Qt::Key_Return), type("do"), press(Qt::Key_Return),
-               press(Qt::Key_Return)},
+              {press(Qt::Key_AsciiTilde), press(Qt::Key_Escape), type("da"), press(Qt::Key_Return),
+               type("do"), press(Qt::Key_Return), press(Qt::Key_Return)},
               documentsPath}),
     [](const ::testing::TestParamInfo<Route>& info) { return std::string(info.param.name); });
 
@@ -449,8 +451,8 @@ TEST_F(RealPanel, ElidesALongNameInTheMiddle)
     temp.makeFolder(container + "/" + longName);
     const auto driver = during({[&] {
         auto* folders = openDialog()->findChild<QTreeView*>("folders");
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return folders->model()->rowCount(folders->rootIndex()) == 3; }));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return folders->model()->rowCount(folders->rootIndex()) == 3; }));
         const QModelIndex name = folders->model()->match(
             folders->model()->index(0, 0, folders->rootIndex()), Qt::DisplayRole,
             QString::fromStdString(longName), 1, Qt::MatchExactly)[0];

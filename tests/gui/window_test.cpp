@@ -316,11 +316,11 @@ TEST(Window, HasTheKeyboardAgainAfterThePanelCloses)
     testing_support::FakeBundle bundle;
     testing_support::RecordingAccessGrants access;
     int panels = 0;
-    SetupApp app(platform::Services{workspace, bundle, platform::defaultFileManager(), access,
-                                    [&panels] {
-                                        ++panels;
-                                        return std::make_unique<platform::QtOpenPanel>();
-                                    }});
+    SetupApp app(
+        platform::Services{workspace, bundle, platform::defaultFileManager(), access, [&panels] {
+                               ++panels;
+                               return std::make_unique<platform::QtOpenPanel>();
+                           }});
     app.applicationDidFinishLaunching();
     app.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&app));

@@ -10,16 +10,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <string>
-#include <utility>
-#include <vector>
 #include <signal.h>
+#include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
+#include <vector>
+#include <xcb/xcb.h>
 
 #include <gtest/gtest.h>
-#include <xcb/xcb.h>
 
 namespace {
 
@@ -197,7 +197,8 @@ std::vector<std::pair<xcb_window_t, uint32_t>> topLevelWindows(xcb_connection_t*
         const xcb_window_t window = xcb_query_tree_children(tree)[i];
         auto* attributes =
             xcb_get_window_attributes_reply(x, xcb_get_window_attributes(x, window), nullptr);
-        const bool viewable = attributes != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        const bool viewable =
+            attributes != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
         std::free(attributes);
         if (!viewable) {
             continue;
@@ -205,7 +206,8 @@ std::vector<std::pair<xcb_window_t, uint32_t>> topLevelWindows(xcb_connection_t*
         auto* pid = xcb_get_property_reply(
             x, xcb_get_property(x, 0, window, atom->atom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
         const bool hasPid = pid != nullptr && xcb_get_property_value_length(pid) == 4;
-        windows.emplace_back(window, hasPid ? *static_cast<uint32_t*>(xcb_get_property_value(pid)) : 0);
+        windows.emplace_back(window,
+                             hasPid ? *static_cast<uint32_t*>(xcb_get_property_value(pid)) : 0);
         std::free(pid);
     }
     std::free(tree);
@@ -256,14 +258,12 @@ TEST(LinuxWorkspace, BringsARunningApplicationsWindowToTheFront)
     xcb_map_window(x, other);
     xcb_set_input_focus(x, XCB_INPUT_FOCUS_PARENT, other, XCB_CURRENT_TIME);
     xcb_flush(x);
-    ASSERT_TRUE(eventually([&] {
-        return focusedWindow(x) == other && topLevelWindows(x).back().first == other;
-    }));
+    ASSERT_TRUE(eventually(
+        [&] { return focusedWindow(x) == other && topLevelWindows(x).back().first == other; }));
 
     workspace.openApplication(*application);
-    EXPECT_TRUE(eventually([&] {
-        return focusedWindow(x) == standIn && topLevelWindows(x).back().first == standIn;
-    }));
+    EXPECT_TRUE(eventually(
+        [&] { return focusedWindow(x) == standIn && topLevelWindows(x).back().first == standIn; }));
     EXPECT_EQ(workspace.runningApplications("com.zarpel.Windowed"), std::vector{running});
     xcb_disconnect(x);
     stop(running);
