@@ -33,8 +33,10 @@ namespace platform {
 // keys that move between folders are handed to the panel.
 class FolderView final : public QTreeView {
 public:
-    // Return or Enter, Right or Ctrl+Down: open the selection; Ctrl+Up: the enclosing folder;
-    // "/" or "~": the path field, starting with that text.
+    // Return or Enter: open the selected folder, or else confirm; Right or Ctrl+Down: open the
+    // selected folder; Ctrl+Up: the enclosing folder; "/" or "~": the path field, starting with
+    // that text.
+    std::function<void()> onReturn;
     std::function<void()> onOpen;
     std::function<void()> onEnclosing;
     std::function<void(const QString&)> onPath;
@@ -65,7 +67,11 @@ protected:
         const bool control = event->modifiers() == Qt::ControlModifier;
         const int key = event->key();
         if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
-            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Right) {
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                onReturn();
+                return;
+            }
+            if (key == Qt::Key_Right) {
                 onOpen();
                 return;
             }
@@ -316,6 +322,11 @@ FolderPanelDialog::FolderPanelDialog()
     setTabOrder(cancel_, confirm_);
     folders_->setFocus();
 
+    folders_->onReturn = [this] {
+        if (!openSelectedFolder()) {
+            confirm();
+        }
+    };
     folders_->onOpen = [this] { openSelectedFolder(); };
     folders_->onEnclosing = [this] { openEnclosingFolder(); };
     folders_->onPath = [this](const QString& text) { showPathField(text); };
@@ -428,17 +439,15 @@ QString FolderPanelDialog::currentFolder() const
     return model_->rootPath();
 }
 
-// Return on a selected folder opens it; with nothing selected, Return confirms what is shown.
-void FolderPanelDialog::openSelectedFolder()
+// Opens the one folder selected; false when the selection is not one folder.
+bool FolderPanelDialog::openSelectedFolder()
 {
     const QModelIndexList selected = folders_->selectionModel()->selectedRows(0);
-    if (selected.isEmpty()) {
-        confirm();
-        return;
+    if (selected.size() != 1 || !model_->isDir(selected.front())) {
+        return false;
     }
-    if (selected.size() == 1 && model_->isDir(selected.front())) {
-        openFolder(model_->filePath(selected.front()));
-    }
+    openFolder(model_->filePath(selected.front()));
+    return true;
 }
 
 void FolderPanelDialog::openEnclosingFolder()

@@ -56,7 +56,7 @@ private:
     QStringList candidates() const;
     void confirm();
     void refuse(const QString& text);
-    void openSelectedFolder();
+    bool openSelectedFolder();
     void openEnclosingFolder();
     void openPlace();
     void showPathField(const QString& text);
