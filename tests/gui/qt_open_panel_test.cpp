@@ -430,7 +430,7 @@ TEST_F(RealPanel, NamesItsPartsAndShowsARefusalReadablyInLightAndDark)
                 contrast = platform::contrastRatio(
                     rgbOf(refusalText->palette().color(QPalette::WindowText)),
                     rgbOf(refusalText->palette().color(QPalette::Window)));
-                focusedAfterRefusal = QApplication::focusWidget()->objectName();
+                focusedAfterRefusal = dialog->focusWidget()->objectName();
                 // Going up to the Data folder's parent highlights no place.
                 dialog->openFolder(QString::fromStdString(documents.parent().path()));
                 EXPECT_EQ(places->currentItem(), nullptr);

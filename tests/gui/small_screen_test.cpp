@@ -1,7 +1,8 @@
-// The window on a screen too small for it: run at twice the scale, where the offscreen platform's
-// 800 x 600 screen has room for 400 x 300 points (the test's CMake sets QT_SCALE_FACTOR).
+// The window on a screen too small for it: at twice the scale, the offscreen platform's 800 x 600
+// screen has room for 400 x 300 points.
 #include "tests/support/app_harness.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
@@ -21,3 +22,12 @@ TEST(SmallScreen, TheTitleBarStaysOnTheScreen)
 }
 
 } // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_SCALE_FACTOR", "2");
+    ::testing::InitGoogleTest(&argc, argv);
+    QApplication application(argc, argv);
+    return RUN_ALL_TESTS();
+}
