@@ -16,7 +16,6 @@ struct Xcb {
     decltype(&xcb_connect) connect;
     decltype(&xcb_connection_has_error) connectionHasError;
     decltype(&xcb_disconnect) disconnect;
-    decltype(&xcb_flush) flush;
     decltype(&xcb_get_setup) getSetup;
     decltype(&xcb_setup_roots_iterator) setupRootsIterator;
     decltype(&xcb_screen_next) screenNext;
@@ -35,6 +34,8 @@ struct Xcb {
     decltype(&xcb_send_event) sendEvent;
     decltype(&xcb_configure_window) configureWindow;
     decltype(&xcb_set_input_focus) setInputFocus;
+    decltype(&xcb_get_input_focus) getInputFocus;
+    decltype(&xcb_get_input_focus_reply) getInputFocusReply;
 };
 
 template <typename Function> bool resolve(void* library, const char* name, Function& function)
@@ -55,7 +56,7 @@ std::optional<Xcb> load()
         resolve(library, "xcb_connect", x.connect) &&
         resolve(library, "xcb_connection_has_error", x.connectionHasError) &&
         resolve(library, "xcb_disconnect", x.disconnect) &&
-        resolve(library, "xcb_flush", x.flush) && resolve(library, "xcb_get_setup", x.getSetup) &&
+        resolve(library, "xcb_get_setup", x.getSetup) &&
         resolve(library, "xcb_setup_roots_iterator", x.setupRootsIterator) &&
         resolve(library, "xcb_screen_next", x.screenNext) &&
         resolve(library, "xcb_intern_atom", x.internAtom) &&
@@ -72,7 +73,9 @@ std::optional<Xcb> load()
         resolve(library, "xcb_get_window_attributes_reply", x.getWindowAttributesReply) &&
         resolve(library, "xcb_send_event", x.sendEvent) &&
         resolve(library, "xcb_configure_window", x.configureWindow) &&
-        resolve(library, "xcb_set_input_focus", x.setInputFocus);
+        resolve(library, "xcb_set_input_focus", x.setInputFocus) &&
+        resolve(library, "xcb_get_input_focus", x.getInputFocus) &&
+        resolve(library, "xcb_get_input_focus_reply", x.getInputFocusReply);
     if (!all) {
         return std::nullopt;
     }
@@ -156,6 +159,14 @@ public:
 
     xcb_connection_t* connection() const { return connection_; }
 
+    // Waits until the server has carried out every request sent so far: one that is still
+    // unread when the connection closes may be dropped with it.
+    void sync() const
+    {
+        const Owned<xcb_get_input_focus_reply_t> reply(
+            xcb()->getInputFocusReply(connection_, xcb()->getInputFocus(connection_), nullptr));
+    }
+
 private:
     int screenNumber_ = 0;
     xcb_connection_t* connection_;
@@ -219,7 +230,7 @@ void bringToFront(const std::vector<int>& processes)
         } else {
             continue;
         }
-        xcb()->flush(display.connection());
+        display.sync();
         return;
     }
 }
