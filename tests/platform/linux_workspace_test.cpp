@@ -229,6 +229,24 @@ TEST(LinuxWorkspace, BringsARunningApplicationsWindowToTheFront)
 {
     const VirtualDisplay display;
     ASSERT_FALSE(display.name().empty()) << "Xvfb did not start (scripts/install-deps test)";
+    // Ended before the display, whatever the test finds.
+    struct Session {
+        xcb_connection_t* x = nullptr;
+        pid_t standIn = -1;
+        Session() = default;
+        Session(const Session&) = delete;
+        Session& operator=(const Session&) = delete;
+        ~Session()
+        {
+            if (x != nullptr) {
+                xcb_disconnect(x);
+            }
+            if (standIn > 0) {
+                stop(standIn);
+            }
+            ::unsetenv("DISPLAY");
+        }
+    } session;
     ::setenv("DISPLAY", display.name().c_str(), 1);
     platform::LinuxWorkspace workspace;
     const auto application = workspace.urlForApplication("com.zarpel.Windowed");
@@ -236,11 +254,20 @@ TEST(LinuxWorkspace, BringsARunningApplicationsWindowToTheFront)
     const pid_t running = ::fork();
     if (running == 0) {
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+        // In the sanitizer build: the X keyboard library's keymap reading trips the strndup check
+        // inside that system library, before the stand-in has a window.
+        const char* sanitizer = std::getenv("ASAN_OPTIONS");
+        ::setenv(
+            "ASAN_OPTIONS",
+            (std::string(sanitizer != nullptr ? sanitizer : "") + ":intercept_strndup=0").c_str(),
+            1);
         const std::string program = (bin() / "windowed").string();
         ::execl(program.c_str(), program.c_str(), nullptr);
         ::_exit(127);
     }
+    session.standIn = running;
     xcb_connection_t* x = xcb_connect(display.name().c_str(), nullptr);
+    session.x = x;
     ASSERT_EQ(xcb_connection_has_error(x), 0);
     xcb_window_t standIn = 0;
     ASSERT_TRUE(eventually([&] {
@@ -265,9 +292,6 @@ TEST(LinuxWorkspace, BringsARunningApplicationsWindowToTheFront)
     EXPECT_TRUE(eventually(
         [&] { return focusedWindow(x) == standIn && topLevelWindows(x).back().first == standIn; }));
     EXPECT_EQ(workspace.runningApplications("com.zarpel.Windowed"), std::vector{running});
-    xcb_disconnect(x);
-    stop(running);
-    ::unsetenv("DISPLAY");
 }
 
 TEST(LinuxWorkspace, OpensAURLWithTheDefaultHandler)
