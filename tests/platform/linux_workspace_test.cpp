@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <signal.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -153,6 +154,8 @@ public:
         }
         server_ = ::fork();
         if (server_ == 0) {
+            // The server ends with the test, even when the test crashes.
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
             ::close(ready[0]);
             const std::string fd = std::to_string(ready[1]);
             ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
@@ -253,6 +256,7 @@ TEST(LinuxWorkspace, BringsARunningApplicationsWindowToTheFront)
     ASSERT_TRUE(application.has_value());
     const pid_t running = ::fork();
     if (running == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
         // In the sanitizer build: the X keyboard library's keymap reading trips the strndup check
         // inside that system library, before the stand-in has a window.
