@@ -1,5 +1,7 @@
 #include "app/focus_ring_style.h"
 
+#include "platform/contrast.h"
+
 #include <QPainter>
 #include <QStyleOption>
 #include <QWidget>
@@ -8,6 +10,20 @@ namespace {
 
 // Room around an inline button's text, for the focus ring.
 constexpr int inlineMargin = 2;
+// The ring is two pixels wide and stands out from the window by 3:1, as a control's outline must
+// to be seen (WCAG's non-text contrast).
+constexpr int ringWidth = 2;
+constexpr double ringContrast = 3.0;
+
+QColor ringColour(const QPalette& palette)
+{
+    const QColor highlight = palette.color(QPalette::Highlight);
+    const QColor window = palette.color(QPalette::Window);
+    const platform::Rgb shade =
+        platform::readableShade({highlight.red(), highlight.green(), highlight.blue()},
+                                {window.red(), window.green(), window.blue()}, ringContrast);
+    return {shade.red, shade.green, shade.blue};
+}
 
 bool isInline(const QWidget* widget)
 {
@@ -44,9 +60,11 @@ void FocusRingStyle::drawControl(ControlElement element, const QStyleOption* opt
         (option->state & State_HasFocus) != 0 && (option->state & State_KeyboardFocusChange) != 0;
     if (keyboardFocus) {
         painter->setRenderHint(QPainter::Antialiasing);
-        painter->setPen(QPen(option->palette.color(QPalette::Highlight), isInline(widget) ? 1 : 2));
+        painter->setPen(QPen(ringColour(option->palette), ringWidth));
         painter->setBrush(Qt::NoBrush);
-        painter->drawRoundedRect(QRectF(option->rect).adjusted(1, 1, -1, -1), 4, 4);
+        // The pen straddles the line: inset by half its width, the ring covers whole pixels.
+        const qreal inset = ringWidth / 2.0;
+        painter->drawRoundedRect(QRectF(option->rect).adjusted(inset, inset, -inset, -inset), 4, 4);
     }
     painter->restore();
 }

@@ -4,6 +4,8 @@
 #include "flow/failure_text.h"
 #include "platform/file_error.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -68,12 +70,19 @@ void addCopyAction(QLabel* label)
     label->setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
-// A push button at the large control size: a larger font and more room around the title.
-QPushButton* largeButton(const char* title, const char* name, QStyle* style)
+// A push button at the regular control size: the platform's own.
+QPushButton* regularButton(const char* title, const char* name, QStyle* style)
 {
     auto* button = new QPushButton(title);
     button->setStyle(style);
     button->setObjectName(name);
+    return button;
+}
+
+// A push button at the large control size: a larger font and more room around the title.
+QPushButton* largeButton(const char* title, const char* name, QStyle* style)
+{
+    QPushButton* button = regularButton(title, name, style);
     button->setFont(systemFont(15));
     button->setMinimumHeight(34);
     button->setMinimumWidth(button->sizeHint().width() + 24);
@@ -113,6 +122,14 @@ QKeySequence quitShortcut()
 {
     const QList<QKeySequence> bindings = QKeySequence::keyBindings(QKeySequence::Quit);
     return bindings.isEmpty() ? QKeySequence(Qt::CTRL | Qt::Key_Q) : bindings.front();
+}
+
+// Centred in the available area; on a screen too small for the window, at the top of it, so that
+// the title bar (part of the frame, whose top-left corner move() places) stays on the screen.
+QPoint placement(const QRect& available, const QSize& window)
+{
+    const QPoint centred = available.center() - QRect(QPoint(0, 0), window).center();
+    return {std::max(centred.x(), available.left()), std::max(centred.y(), available.top())};
 }
 
 } // namespace
@@ -205,14 +222,15 @@ void SetupApp::install()
         } catch (...) {
         }
     }
+    // The keyboard comes back to the window when the panel has closed. Without a window manager
+    // nobody else gives it back: the window system leaves the focus nowhere.
+    activateWindow();
 }
 
-void SetupApp::pressFocusedOrDefaultButton()
+void SetupApp::pressDefaultButton()
 {
-    auto* focused = qobject_cast<QPushButton*>(focusWidget());
-    QPushButton* button = focused != nullptr ? focused : installButton_;
-    if (button->isVisible() && button->isEnabled()) {
-        button->click();
+    if (installButton_->isVisible() && installButton_->isEnabled()) {
+        installButton_->click();
     }
 }
 
@@ -267,19 +285,19 @@ QPushButton* SetupApp::createInstallButton()
     installButton_ = largeButton("Set up Zarpel", "installButton", focusRing_);
     installButton_->setDefault(true);
     connect(installButton_, &QPushButton::clicked, this, &SetupApp::install);
-    // Return and the keypad's Enter press the button that has the keyboard focus, or else the
-    // setup button; never a hidden or disabled one.
+    // Return and the keypad's Enter belong to the setup button alone, wherever the focus is,
+    // and do nothing once it is hidden. Space presses the focused button.
     for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto* shortcut = new QShortcut(QKeySequence(key), this);
         shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, this, &SetupApp::pressFocusedOrDefaultButton);
+        connect(shortcut, &QShortcut::activated, this, &SetupApp::pressDefaultButton);
     }
     return installButton_;
 }
 
 QPushButton* SetupApp::createOpenButton()
 {
-    openButton_ = largeButton("Open PowerPoint", "openButton", focusRing_);
+    openButton_ = regularButton("Open PowerPoint", "openButton", focusRing_);
     connect(openButton_, &QPushButton::clicked, this, &SetupApp::openPowerPoint);
     openButton_->hide();
     return openButton_;
@@ -314,7 +332,7 @@ void SetupApp::centreAndShow()
 {
     adjustSize();
     if (const QScreen* onScreen = screen()) {
-        move(onScreen->availableGeometry().center() - rect().center());
+        move(placement(onScreen->availableGeometry(), size()));
     }
     QMainWindow::show();
     raise();

@@ -40,7 +40,7 @@ protected:
 
 private:
     void completeAfterFirstFrame();
-    void pressFocusedOrDefaultButton();
+    void pressDefaultButton();
     QVBoxLayout* createColumn();
     QLabel* createPicture();
     QPushButton* createInstallButton();

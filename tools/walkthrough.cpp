@@ -1,12 +1,14 @@
 // The states of a setup, each in a throw-away home folder, for the walk-through: "arrange"
-// prepares a home for one state, for a person to try it in the real program; "pictures" also
-// drives the real program (the window, its services, the folder panel) through it on the
-// offscreen platform and saves pictures of the window, and of the panel where the state has one.
+// prepares a home for one state, for a person to try it in the real program, and "instructions"
+// says what to do there; "pictures" also drives the real program (the window, its services, the
+// folder panel) through it on the offscreen platform, from the keyboard as a person would, and
+// saves a picture at launch and after each step, with the window's title.
 //
 //   walkthrough list                         the states: name, a tab, what it shows
+//   walkthrough instructions STATE HOME      what to try in the state, once HOME is arranged
 //   walkthrough arrange STATE HOME           prepares HOME
-//   walkthrough pictures STATE HOME FOLDER   prepares HOME, writes FOLDER/STATE.png (and
-//                                            FOLDER/STATE-panel.png)
+//   walkthrough pictures STATE HOME FOLDER   prepares HOME, writes FOLDER/STATE-N.png for each
+//                                            step and prints "file, a tab, caption" for each
 #include "app/setup_app.h"
 #include "platform/qt/folder_panel_dialog.h"
 #include "platform/system_services.h"
@@ -17,15 +19,19 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <memory>
 #include <spawn.h>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include <QApplication>
+#include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 extern char** environ;
 
@@ -36,11 +42,14 @@ namespace fs = std::filesystem;
 const fs::path container = "Library/Containers/com.microsoft.Powerpoint";
 const fs::path documents = container / "Data/Documents";
 
+// How the panel is answered, where the state shows it.
 enum class Answer { none, cancel, refuseThenCancel, documents };
 
 struct State {
     const char* name;
     const char* shows;
+    // What the window answers once the panel has been answered (or, without a panel, at once).
+    const char* outcome;
     bool powerPoint = true;
     bool container = true;
     bool running = false;
@@ -70,27 +79,44 @@ const std::vector<State>& states()
     static const std::vector<State> all = {
         {.name = "not-installed",
          .shows = "PowerPoint is not installed",
+         .outcome = "the window asks you to install and open PowerPoint once; no panel opens",
          .powerPoint = false,
          .answer = Answer::none},
         {.name = "never-opened",
          .shows = "PowerPoint has never been opened",
+         .outcome = "the window asks you to open PowerPoint once so that it prepares its "
+                    "folders; no panel opens",
          .container = false,
          .answer = Answer::none},
         {.name = "running",
          .shows = "PowerPoint is running",
+         .outcome = "the window asks you to save your presentation and quit PowerPoint; no "
+                    "panel opens",
          .running = true,
          .answer = Answer::none},
-        {.name = "panel", .shows = "The folder panel with its message", .answer = Answer::cancel},
+        {.name = "panel",
+         .shows = "The folder panel with its message",
+         .outcome = "the panel opens in PowerPoint's container; Escape (or Cancel) closes it "
+                    "and the window says that setup was cancelled",
+         .answer = Answer::cancel},
         {.name = "refusal",
          .shows = "The panel refuses a folder other than Documents",
+         .outcome = "Return in the panel confirms the container, which is refused: the panel "
+                    "says why and stays open; Escape then cancels",
          .answer = Answer::refuseThenCancel},
-        {.name = "success", .shows = "Setup succeeded"},
+        {.name = "success",
+         .shows = "Setup succeeded",
+         .outcome = "the window says \"Zarpel is ready.\" and offers Open PowerPoint"},
         {.name = "success-kept",
          .shows = "Setup succeeded, keeping a copy installed before",
+         .outcome = "the window says \"Zarpel is ready.\" and that your existing connections "
+                    "were preserved",
          .arrange =
              [](const fs::path& wef) { write(wef / "Zarpel (old).xml", shipped("zarpel.xml")); }},
         {.name = "foreign-file",
          .shows = "A foreign file named zarpel.xml is in the way",
+         .outcome = "the window says that a file named zarpel.xml is in the way; nothing is "
+                    "changed",
          .arrange =
              [](const fs::path& wef) {
                  write(wef / "zarpel.xml", "<OfficeApp><Id>11111111-2222-4333-8444-555555555555"
@@ -98,6 +124,7 @@ const std::vector<State>& states()
              }},
         {.name = "two-copies",
          .shows = "Two copies of the add-in are installed",
+         .outcome = "the window says that the add-in is installed twice; nothing is changed",
          .arrange =
              [](const fs::path& wef) {
                  write(wef / "first.xml", shipped("zarpel.xml"));
@@ -105,6 +132,7 @@ const std::vector<State>& states()
              }},
         {.name = "redirected",
          .shows = "The add-in folder is a symbolic link",
+         .outcome = "the window refuses the redirected add-in folder; nothing is changed",
          .arrange =
              [](const fs::path& wef) {
                  fs::create_directories(wef.parent_path().parent_path() / "elsewhere");
@@ -124,11 +152,16 @@ const State* find(const std::string& name)
     return nullptr;
 }
 
+fs::path standInProgram(const fs::path& home)
+{
+    return home / "Applications/Microsoft PowerPoint";
+}
+
 void arrange(const State& state, const fs::path& home)
 {
     fs::create_directories(home);
     if (state.powerPoint) {
-        const fs::path program = home / "Applications/Microsoft PowerPoint";
+        const fs::path program = standInProgram(home);
         fs::create_directories(program.parent_path());
         fs::copy_file(here() / "powerpoint_stand_in", program,
                       fs::copy_options::overwrite_existing);
@@ -140,6 +173,42 @@ void arrange(const State& state, const fs::path& home)
         fs::create_directories(home / documents);
     }
     state.arrange(home / documents / "wef");
+}
+
+// What to try in the state, for a person at the keyboard (or the mouse).
+void instructions(const State& state, const fs::path& home)
+{
+    std::printf("%s. Press Return in the window (or click \"Set up Zarpel\"): %s.\n", state.shows,
+                state.outcome);
+    switch (state.answer) {
+    case Answer::none:
+        break;
+    case Answer::cancel:
+    case Answer::refuseThenCancel:
+        std::printf("To install after all: in the panel type \"da\" and Return to open Data, "
+                    "\"do\" and Return to open Documents, then Return to confirm.\n");
+        break;
+    case Answer::documents:
+        std::printf("In the panel, which opens in PowerPoint's container, type \"da\" and Return "
+                    "to open Data, \"do\" and Return to open Documents, then Return to confirm; "
+                    "or type \"/\" or \"~\" and the folder's path; or double-click Data, then "
+                    "Documents, and click \"Allow PowerPoint setup\".\n");
+        break;
+    }
+    if (!state.powerPoint) {
+        std::printf("There is no PowerPoint here; this state ends there.\n");
+    } else if (!state.container) {
+        std::printf("To go on: start the stand-in PowerPoint once (\"%s\"), which prepares its "
+                    "folders, close it, and press Return in the window again.\n",
+                    standInProgram(home).c_str());
+    } else if (state.running) {
+        std::printf("To go on: close the stand-in PowerPoint's window, press Return in the window "
+                    "again, and answer the panel as in \"success\".\n");
+    } else if (state.answer == Answer::documents) {
+        std::printf("After success, Space on \"Open PowerPoint\" starts the stand-in, and brings "
+                    "it to the front when it runs already; Return does nothing any more.\n");
+    }
+    std::printf("Close the window to end; everything made here is removed then.\n");
 }
 
 // The home's environment for the program: its own home, data and configuration folders.
@@ -154,7 +223,7 @@ void enter(const fs::path& home)
 
 pid_t startStandIn(const fs::path& home)
 {
-    const std::string program = (home / "Applications/Microsoft PowerPoint").string();
+    const std::string program = standInProgram(home).string();
     char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
     pid_t pid = 0;
     return posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) == 0 ? pid : -1;
@@ -171,36 +240,88 @@ platform::FolderPanelDialog* openPanel()
     return nullptr;
 }
 
-// Answers the panel as a person would, saving its picture on the way, while the returned timer
-// lives.
-std::unique_ptr<QTimer> answer(const State& state, const fs::path& home, const fs::path& out)
-{
-    auto driver = std::make_unique<QTimer>();
-    QObject::connect(driver.get(), &QTimer::timeout,
-                     [&state, home, out, timer = driver.get(), refused = false]() mutable {
-                         platform::FolderPanelDialog* panel = openPanel();
-                         if (panel == nullptr) {
-                             return;
-                         }
-                         if (state.answer == Answer::documents) {
-                             panel->openFolder(QString::fromStdString((home / documents).string()));
-                             panel->confirmButton()->click();
-                         } else if (state.answer == Answer::refuseThenCancel && !refused) {
-                             // The panel opens in the container, which it refuses.
-                             panel->confirmButton()->click();
-                             refused = true;
-                             return;
-                         } else {
-                             panel->grab().save(QString::fromStdString(
-                                 (out / (std::string(state.name) + "-panel.png")).string()));
-                             panel->reject();
-                         }
-                         timer->stop();
-                     });
-    if (state.answer != Answer::none) {
-        driver->start(50);
+// The pictures of one state, numbered in the order they were taken, each with its caption.
+class Album {
+public:
+    Album(const State& state, fs::path folder)
+        : state_(state)
+        , folder_(std::move(folder))
+    {
     }
-    return driver;
+
+    // The window as a person sees it: its title bar (which the window system would draw) above
+    // its content.
+    bool take(QWidget* window, const std::string& caption)
+    {
+        const QPixmap content = window->grab();
+        const int titleHeight = window->fontMetrics().height() + 12;
+        QImage picture(content.width(), content.height() + titleHeight, QImage::Format_RGB32);
+        picture.fill(window->palette().color(QPalette::Mid));
+        QPainter painter(&picture);
+        painter.setPen(window->palette().color(QPalette::WindowText));
+        painter.setFont(window->font());
+        painter.drawText(QRect(0, 0, content.width(), titleHeight), Qt::AlignCenter,
+                         window->windowTitle());
+        painter.drawPixmap(0, titleHeight, content);
+        painter.end();
+        const std::string file =
+            std::string(state_.name) + "-" + std::to_string(shots_.size() + 1) + ".png";
+        shots_.push_back(file + "\t" + caption);
+        return picture.save(QString::fromStdString((folder_ / file).string()));
+    }
+
+    void print() const
+    {
+        for (const std::string& shot : shots_) {
+            std::printf("%s\n", shot.c_str());
+        }
+    }
+
+private:
+    const State& state_;
+    fs::path folder_;
+    std::vector<std::string> shots_;
+};
+
+// Keys for the panel's window, which hands them to its focused control as the window system
+// would; text is typed once the folder shown has been read.
+void press(platform::FolderPanelDialog* panel, Qt::Key key)
+{
+    QTest::keyClick(panel->windowHandle(), key);
+}
+
+bool type(platform::FolderPanelDialog* panel, const char* text)
+{
+    const auto* folders = panel->findChild<QTreeView*>("folders");
+    if (!QTest::qWaitFor([&] { return folders->model()->rowCount(folders->rootIndex()) > 0; })) {
+        return false;
+    }
+    for (const char* c = text; *c != '\0'; ++c) {
+        QTest::keyClick(panel->windowHandle(), *c);
+    }
+    return true;
+}
+
+// Answers the panel from the keyboard, as a person would, taking its pictures on the way.
+void answer(const State& state, platform::FolderPanelDialog* panel, Album& album, bool& saved)
+{
+    saved = album.take(panel, "Return pressed: the folder panel opens in PowerPoint's container") &&
+            saved;
+    if (state.answer == Answer::refuseThenCancel) {
+        press(panel, Qt::Key_Return);
+        saved =
+            album.take(panel, "Return in the container: refused, the panel stays open") && saved;
+    }
+    if (state.answer != Answer::documents) {
+        press(panel, Qt::Key_Escape);
+        return;
+    }
+    saved = type(panel, "da") && saved;
+    press(panel, Qt::Key_Return);
+    saved = type(panel, "do") && saved;
+    press(panel, Qt::Key_Return);
+    saved = album.take(panel, "\"da\", Return, \"do\", Return: the panel shows Documents") && saved;
+    press(panel, Qt::Key_Return);
 }
 
 // The offscreen platform's note that it cannot raise a window says nothing about the pictures.
@@ -235,17 +356,49 @@ int pictures(const State& state, const fs::path& home, const fs::path& out, int 
         std::fprintf(stderr, "walkthrough: the stand-in PowerPoint did not start\n");
         return 1;
     }
-    const auto driver = answer(state, home, out);
-    QTimer::singleShot(0, &window,
-                       [&] { window.findChild<QPushButton*>("installButton")->click(); });
-    QTest::qWait(300);
-    const bool saved =
-        window.grab().save(QString::fromStdString((out / state.name).string() + ".png"));
+    Album album(state, out);
+    bool saved = album.take(&window, "At launch");
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        if (platform::FolderPanelDialog* panel = openPanel()) {
+            driver.stop();
+            answer(state, panel, album, saved);
+        }
+    });
+    driver.start(20);
+    bool done = false;
+    QTimer::singleShot(0, &window, [&] {
+        QTest::keyClick(window.windowHandle(), Qt::Key_Return);
+        done = true;
+    });
+    const bool finished = QTest::qWaitFor([&] { return done; }, 30000);
+    QApplication::processEvents();
+    saved = album.take(&window, state.answer == Answer::none
+                                    ? "Return pressed: the window's answer"
+                                    : "The panel answered: the window's answer") &&
+            saved;
     if (standIn > 0) {
         ::kill(standIn, SIGTERM);
         ::waitpid(standIn, nullptr, 0);
     }
-    return saved ? 0 : 1;
+    if (!finished || !saved) {
+        std::fprintf(stderr, "walkthrough: the pictures of \"%s\" could not all be taken\n",
+                     state.name);
+        return 1;
+    }
+    album.print();
+    return 0;
+}
+
+int usage()
+{
+    std::fprintf(stderr, "usage: walkthrough list | instructions STATE HOME | arrange STATE HOME "
+                         "| pictures STATE HOME FOLDER\nThe states:");
+    for (const State& state : states()) {
+        std::fprintf(stderr, " %s", state.name);
+    }
+    std::fprintf(stderr, "\n");
+    return 2;
 }
 
 } // namespace
@@ -260,14 +413,19 @@ int main(int argc, char** argv)
         return 0;
     }
     const State* state = argc > 2 ? find(argv[2]) : nullptr;
-    if (state != nullptr && mode == "arrange" && argc == 4) {
+    if (state == nullptr) {
+        return usage();
+    }
+    if (mode == "arrange" && argc == 4) {
         arrange(*state, argv[3]);
         return 0;
     }
-    if (state != nullptr && mode == "pictures" && argc == 5) {
+    if (mode == "instructions" && argc == 4) {
+        instructions(*state, argv[3]);
+        return 0;
+    }
+    if (mode == "pictures" && argc == 5) {
         return pictures(*state, argv[3], argv[4], 1, argv);
     }
-    std::fprintf(stderr, "usage: walkthrough list | arrange STATE HOME | pictures STATE HOME "
-                         "FOLDER\n");
-    return 2;
+    return usage();
 }

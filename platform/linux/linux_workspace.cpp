@@ -1,6 +1,7 @@
 #include "platform/linux/linux_workspace.h"
 
 #include "platform/linux/gio_library.h"
+#include "platform/linux/x11_windows.h"
 
 #include <climits>
 #include <cstdlib>
@@ -144,11 +145,13 @@ void LinuxWorkspace::openApplication(const Location& application)
     if (!entry) {
         return;
     }
-    // One instance is enough: a desktop has no common way to bring another program's window to
-    // the front, and a second PowerPoint would only compete with the first.
-    if (const std::string program = programOf(entry.get());
-        !program.empty() && !processesRunning(program).empty()) {
-        return;
+    // One instance is enough, brought to the front: a second PowerPoint would only compete with
+    // the first.
+    if (const std::string program = programOf(entry.get()); !program.empty()) {
+        if (const std::vector<int> running = processesRunning(program); !running.empty()) {
+            bringToFront(running);
+            return;
+        }
     }
     // GIO spawns the program detached and reaps it itself; nothing waits for it here.
     gio()->appInfoLaunch(asApplication(entry.get()), nullptr, nullptr, nullptr);

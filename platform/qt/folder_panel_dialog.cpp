@@ -1,27 +1,139 @@
 #include "platform/qt/folder_panel_dialog.h"
 
+#include "platform/contrast.h"
+
+#include <algorithm>
+#include <functional>
+#include <initializer_list>
+
+#include <QAccessible>
+#include <QApplication>
+#include <QCompleter>
 #include <QDateTime>
-#include <QDialogButtonBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QGridLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStyle>
 #include <QToolButton>
 #include <QTreeView>
 
 namespace platform {
+
+// The list of the current folder's entries. Type-ahead starts afresh in each folder, and the
+// keys that move between folders are handed to the panel.
+class FolderView final : public QTreeView {
+public:
+    // Return or Enter: open the selected folder, or else confirm; Right or Ctrl+Down: open the
+    // selected folder; Ctrl+Up: the enclosing folder; "/" or "~": the path field, starting with
+    // that text.
+    std::function<void()> onReturn;
+    std::function<void()> onOpen;
+    std::function<void()> onEnclosing;
+    std::function<void(const QString&)> onPath;
+
+    void forgetTyping() { typed_.clear(); }
+
+    void keyboardSearch(const QString& search) override
+    {
+        if (!typing_.isValid() || typing_.restart() > QApplication::keyboardInputInterval()) {
+            typed_.clear();
+        }
+        typing_.start();
+        typed_ += search;
+        const QModelIndex first = model()->index(0, 0, rootIndex());
+        if (!first.isValid()) {
+            return;
+        }
+        const QModelIndexList found =
+            model()->match(first, Qt::DisplayRole, typed_, 1, Qt::MatchStartsWith | Qt::MatchWrap);
+        if (!found.isEmpty()) {
+            setCurrentIndex(found.front());
+        }
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const bool control = event->modifiers() == Qt::ControlModifier;
+        const int key = event->key();
+        if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                onReturn();
+                return;
+            }
+            if (key == Qt::Key_Right) {
+                onOpen();
+                return;
+            }
+        }
+        if (control && key == Qt::Key_Down) {
+            onOpen();
+            return;
+        }
+        if (control && key == Qt::Key_Up) {
+            onEnclosing();
+            return;
+        }
+        if (event->text() == "/" || event->text() == "~") {
+            onPath(event->text());
+            return;
+        }
+        QTreeView::keyPressEvent(event);
+    }
+
+private:
+    QString typed_;
+    QElapsedTimer typing_;
+};
+
+// The current folder's path on one line, elided in the middle when it is longer than the room;
+// the whole path is its tooltip and its accessible name.
+class PathLabel final : public QLabel {
+public:
+    void setPath(const QString& path)
+    {
+        path_ = path;
+        setToolTip(path);
+        setAccessibleName(path);
+        elide();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        elide();
+    }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+private:
+    void elide() { setText(fontMetrics().elidedText(path_, Qt::ElideMiddle, width())); }
+
+    QString path_;
+};
+
 namespace {
 
 constexpr int pathRole = Qt::UserRole;
+// The sidebar never takes more than this of the panel's width; longer names are elided.
+constexpr int widestPlaces = 220;
+// Red as a warning is read, made as dark or as light as the window needs for text.
+constexpr Rgb warningRed{0xb0, 0x1c, 0x1c};
+constexpr double textContrast = 4.5;
 
 // Folders and files with the style's own icons, which it carries at several sizes: sharp at any
-// scale, where a desktop's icon theme may be missing. Answered here, in the window's thread.
+// scale, where a desktop's icon theme may be missing. A name's tooltip is the whole name, which
+// the list may have to elide. Answered here, in the window's thread.
 class FolderModel final : public QFileSystemModel {
 public:
     explicit FolderModel(QObject* parent, QStyle* style)
@@ -36,6 +148,9 @@ public:
         if (role == Qt::DecorationRole && index.column() == 0) {
             return isDir(index) ? folderIcon_ : fileIcon_;
         }
+        if (role == Qt::ToolTipRole && index.column() == 0) {
+            return fileName(index);
+        }
         return QFileSystemModel::data(index, role);
     }
 
@@ -44,10 +159,30 @@ private:
     QIcon fileIcon_;
 };
 
-QTreeView* makeFolderView(QFileSystemModel* model)
+// Completes typed paths; a leading "~" stands for the home folder.
+class PathCompleter final : public QCompleter {
+public:
+    using QCompleter::QCompleter;
+
+    QStringList splitPath(const QString& path) const override
+    {
+        return QCompleter::splitPath(expandHome(path));
+    }
+
+    static QString expandHome(const QString& path)
+    {
+        if (path == "~" || path.startsWith("~/")) {
+            return QDir::homePath() + path.mid(1);
+        }
+        return path;
+    }
+};
+
+FolderView* makeFolderView(QFileSystemModel* model)
 {
-    auto* view = new QTreeView;
+    auto* view = new FolderView;
     view->setObjectName("folders");
+    view->setAccessibleName("Folders");
     view->setModel(model);
     view->setRootIsDecorated(false);
     view->setItemsExpandable(false);
@@ -56,6 +191,7 @@ QTreeView* makeFolderView(QFileSystemModel* model)
     view->sortByColumn(0, Qt::AscendingOrder);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setTextElideMode(Qt::ElideMiddle);
     // Name and date modified: sizes and kinds say nothing about folders.
     view->setColumnHidden(1, true);
     view->setColumnHidden(2, true);
@@ -74,10 +210,27 @@ QListWidget* makePlaces()
 {
     auto* places = new QListWidget;
     places->setObjectName("places");
+    places->setAccessibleName("Places");
     places->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     places->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     places->setTextElideMode(Qt::ElideMiddle);
     return places;
+}
+
+QLineEdit* makePathField(QObject* parent)
+{
+    auto* field = new QLineEdit;
+    field->setObjectName("pathField");
+    field->setAccessibleName("Go to folder");
+    field->setPlaceholderText("Type a folder's path");
+    auto* folders = new QFileSystemModel(parent);
+    folders->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    folders->setRootPath("/");
+    auto* completer = new PathCompleter(folders, parent);
+    completer->setCaseSensitivity(Qt::CaseSensitive);
+    field->setCompleter(completer);
+    field->hide();
+    return field;
 }
 
 QLabel* makeWrappingLabel(const char* name)
@@ -89,6 +242,31 @@ QLabel* makeWrappingLabel(const char* name)
     return label;
 }
 
+QPushButton* makeButton(const QString& title, const char* name)
+{
+    auto* button = new QPushButton(title);
+    button->setObjectName(name);
+    // Return belongs to the default button alone, whichever button has the focus.
+    button->setAutoDefault(false);
+    return button;
+}
+
+bool isKey(const QEvent* event, std::initializer_list<int> keys)
+{
+    if (event->type() != QEvent::KeyPress) {
+        return false;
+    }
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    return key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier
+               ? std::find(keys.begin(), keys.end(), key->key()) != keys.end()
+               : false;
+}
+
+Rgb rgb(const QColor& colour)
+{
+    return {colour.red(), colour.green(), colour.blue()};
+}
+
 } // namespace
 
 FolderPanelDialog::FolderPanelDialog()
@@ -96,26 +274,26 @@ FolderPanelDialog::FolderPanelDialog()
     , folders_(makeFolderView(model_))
     , places_(makePlaces())
     , message_(makeWrappingLabel("panelMessage"))
-    , path_(makeWrappingLabel("currentFolder"))
+    , path_(new PathLabel)
+    , pathField_(makePathField(this))
     , refusal_(makeWrappingLabel("refusal"))
+    , up_(new QToolButton)
+    , cancel_(makeButton("Cancel", "cancel"))
+    , confirm_(makeButton("Open", "confirm"))
 {
     setObjectName("folderPanel");
     setMinimumSize(720, 460);
     message_->hide();
     refusal_->hide();
-    QPalette warning = refusal_->palette();
-    warning.setColor(QPalette::WindowText, QColor(0xb0, 0x1c, 0x1c));
-    refusal_->setPalette(warning);
+    refusal_->setAccessibleName("Refusal");
+    colourRefusal();
+    path_->setObjectName("currentFolder");
+    path_->setTextFormat(Qt::PlainText);
     path_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-
-    auto* up = new QToolButton;
-    up->setObjectName("enclosingFolder");
-    up->setIcon(style()->standardIcon(QStyle::SP_FileDialogToParent));
-    up->setToolTip("Enclosing folder");
-    up->setAccessibleName("Enclosing folder");
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel);
-    confirm_ = buttons->addButton("Open", QDialogButtonBox::AcceptRole);
-    confirm_->setObjectName("confirm");
+    up_->setObjectName("enclosingFolder");
+    up_->setIcon(style()->standardIcon(QStyle::SP_FileDialogToParent));
+    up_->setToolTip("Enclosing folder");
+    up_->setAccessibleName("Enclosing folder");
     confirm_->setDefault(true);
 
     auto* grid = new QGridLayout(this);
@@ -123,31 +301,53 @@ FolderPanelDialog::FolderPanelDialog()
     grid->addWidget(places_, 1, 0, Qt::AlignTop);
     grid->addWidget(folders_, 1, 1);
     auto* location = new QHBoxLayout;
-    location->addWidget(up);
+    location->addWidget(up_);
     location->addWidget(path_, 1);
+    location->addWidget(pathField_, 1);
     grid->addLayout(location, 2, 1);
     grid->addWidget(refusal_, 3, 0, 1, 2);
-    grid->addWidget(buttons, 4, 0, 1, 2);
+    // Cancel, then the confirm button at the trailing edge, as on the Mac and in GNOME.
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(cancel_);
+    buttons->addWidget(confirm_);
+    grid->addLayout(buttons, 4, 0, 1, 2);
     grid->setRowStretch(1, 1);
+    grid->setColumnStretch(1, 1);
+    // Tab goes through the controls as they are laid out.
+    setTabOrder(places_, folders_);
+    setTabOrder(folders_, up_);
+    setTabOrder(up_, pathField_);
+    setTabOrder(pathField_, cancel_);
+    setTabOrder(cancel_, confirm_);
+    folders_->setFocus();
 
-    connect(folders_, &QTreeView::activated, this, [this](const QModelIndex& index) {
-        if (model_->isDir(index)) {
-            openFolder(model_->filePath(index));
+    folders_->onReturn = [this] {
+        if (!openSelectedFolder()) {
+            confirm();
         }
-    });
-    connect(places_, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem* item) { openFolder(item->data(pathRole).toString()); });
-    connect(up, &QToolButton::clicked, this, [this] {
-        QDir folder(currentFolder());
-        if (folder.cdUp()) {
-            openFolder(folder.absolutePath());
-        }
-    });
-    connect(buttons, &QDialogButtonBox::accepted, this, &FolderPanelDialog::confirm);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    };
+    folders_->onOpen = [this] { openSelectedFolder(); };
+    folders_->onEnclosing = [this] { openEnclosingFolder(); };
+    folders_->onPath = [this](const QString& text) { showPathField(text); };
+    places_->installEventFilter(this);
+    pathField_->installEventFilter(this);
+    // Ahead of the completer's own handling: Return and Escape mean the same with the
+    // completions shown.
+    pathField_->completer()->popup()->installEventFilter(this);
+    connect(folders_, &QTreeView::doubleClicked, this, [this] { openSelectedFolder(); });
+    connect(places_, &QListWidget::itemClicked, this, [this] { openPlace(); });
+    connect(up_, &QToolButton::clicked, this, [this] { openEnclosingFolder(); });
+    auto* goTo = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this);
+    connect(goTo, &QShortcut::activated, this,
+            [this] { showPathField(QDir(currentFolder()).absolutePath() + "/"); });
+    connect(confirm_, &QPushButton::clicked, this, &FolderPanelDialog::confirm);
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     setShowsFiles(false);
     setStartFolder(QDir::homePath());
 }
+
+FolderPanelDialog::~FolderPanelDialog() = default;
 
 void FolderPanelDialog::setMessage(const QString& text)
 {
@@ -199,8 +399,10 @@ void FolderPanelDialog::updatePlaces(const QString& startFolder)
     if (QDir::cleanPath(startFolder) != QDir::cleanPath(home)) {
         add(QFileInfo(startFolder).fileName(), QDir::cleanPath(startFolder), QStyle::SP_DirIcon);
     }
-    // As tall as its places and as wide as the longest name, so that nothing scrolls or is cut.
-    places_->setFixedSize(places_->sizeHintForColumn(0) + 2 * places_->frameWidth() + 8,
+    // As tall as its places and as wide as the longest name, up to a bound past which names are
+    // elided, so that nothing scrolls.
+    const int width = places_->sizeHintForColumn(0) + 2 * places_->frameWidth() + 8;
+    places_->setFixedSize(std::min(width, widestPlaces),
                           places_->sizeHintForRow(0) * places_->count() +
                               2 * places_->frameWidth() + 4);
 }
@@ -211,13 +413,137 @@ void FolderPanelDialog::openFolder(const QString& path)
     model_->setRootPath(folder);
     folders_->setRootIndex(model_->index(folder));
     folders_->clearSelection();
-    path_->setText(folder);
+    folders_->setCurrentIndex(QModelIndex());
+    folders_->forgetTyping();
+    path_->setPath(folder);
     refusal_->hide();
+    highlightPlace();
+}
+
+// The place being shown is highlighted, or none.
+void FolderPanelDialog::highlightPlace()
+{
+    const QString folder = currentFolder();
+    for (int row = 0; row < places_->count(); ++row) {
+        if (places_->item(row)->data(pathRole).toString() == folder) {
+            places_->setCurrentRow(row);
+            return;
+        }
+    }
+    places_->clearSelection();
+    places_->setCurrentIndex(QModelIndex());
 }
 
 QString FolderPanelDialog::currentFolder() const
 {
     return model_->rootPath();
+}
+
+// Opens the one folder selected; false when the selection is not one folder.
+bool FolderPanelDialog::openSelectedFolder()
+{
+    const QModelIndexList selected = folders_->selectionModel()->selectedRows(0);
+    if (selected.size() != 1 || !model_->isDir(selected.front())) {
+        return false;
+    }
+    openFolder(model_->filePath(selected.front()));
+    return true;
+}
+
+void FolderPanelDialog::openEnclosingFolder()
+{
+    QDir folder(currentFolder());
+    if (folder.cdUp()) {
+        openFolder(folder.absolutePath());
+    }
+}
+
+void FolderPanelDialog::openPlace()
+{
+    if (const QListWidgetItem* item = places_->currentItem()) {
+        openFolder(item->data(pathRole).toString());
+    }
+}
+
+void FolderPanelDialog::showPathField(const QString& text)
+{
+    path_->hide();
+    pathField_->show();
+    pathField_->setText(text);
+    pathField_->setFocus();
+    pathField_->completer()->complete();
+}
+
+void FolderPanelDialog::hidePathField()
+{
+    pathField_->completer()->popup()->hide();
+    pathField_->hide();
+    path_->show();
+    folders_->setFocus();
+}
+
+// A path relative to the folder shown is taken from there.
+void FolderPanelDialog::goToTypedFolder()
+{
+    const QString typed = PathCompleter::expandHome(pathField_->text().trimmed());
+    if (typed.isEmpty()) {
+        hidePathField();
+        return;
+    }
+    const QString folder = QDir(currentFolder()).absoluteFilePath(typed);
+    if (!QFileInfo(folder).isDir()) {
+        refusal_->setText("There is no folder at \u201c" + pathField_->text().trimmed() +
+                          "\u201d.");
+        refusal_->show();
+        QAccessibleEvent alert(refusal_, QAccessible::Alert);
+        QAccessible::updateAccessibility(&alert);
+        return;
+    }
+    hidePathField();
+    openFolder(folder);
+}
+
+bool FolderPanelDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == places_ && isKey(event, {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space})) {
+        openPlace();
+        return true;
+    }
+    if (watched == places_ && event->type() == QEvent::KeyPress) {
+        const QString text = static_cast<QKeyEvent*>(event)->text();
+        if (text == "/" || text == "~") {
+            showPathField(text);
+            return true;
+        }
+    }
+    const bool inPathField = watched == pathField_ || watched == pathField_->completer()->popup();
+    if (inPathField && isKey(event, {Qt::Key_Return, Qt::Key_Enter})) {
+        goToTypedFolder();
+        return true;
+    }
+    if (inPathField && isKey(event, {Qt::Key_Escape})) {
+        hidePathField();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void FolderPanelDialog::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::PaletteChange) {
+        colourRefusal();
+    }
+    QDialog::changeEvent(event);
+}
+
+// The refusal in red, as readable against the window as body text must be, in light and dark.
+void FolderPanelDialog::colourRefusal()
+{
+    const QColor window = palette().color(QPalette::Window);
+    const Rgb shade = readableShade(warningRed, rgb(window), textContrast);
+    QPalette warning = refusal_->palette();
+    warning.setColor(QPalette::WindowText, QColor(shade.red, shade.green, shade.blue));
+    refusal_->setPalette(warning);
 }
 
 // The selected entries that may be chosen, or else the current folder.
@@ -252,10 +578,15 @@ void FolderPanelDialog::confirm()
     accept();
 }
 
+// Shown in the panel and told to a screen reader as an alert; the focus goes back to the list,
+// where the user goes on.
 void FolderPanelDialog::refuse(const QString& text)
 {
     refusal_->setText(text);
     refusal_->show();
+    QAccessibleEvent alert(refusal_, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
+    folders_->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace platform

@@ -6,20 +6,31 @@
 
 class QFileSystemModel;
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QPushButton;
-class QTreeView;
+class QToolButton;
 
 namespace platform {
 
+class FolderView;
+class PathLabel;
+
 // The folder panel's window: a message, a sidebar of places (the home folder and the folder the
 // panel starts in), the folders of the current one with their dates, the current folder's path,
-// and the confirm and cancel buttons. Confirming offers the selected folder, or else the current
+// and the cancel and confirm buttons. Confirming offers the selected folder, or else the current
 // one, to the delegate; a refusal is shown in the panel, which stays open. It keeps no history
 // and writes no settings.
+//
+// The keyboard, as in the Mac's panel and GTK's: the folder list has the focus first; Return (or
+// Right, or Ctrl+Down) opens the selected folder, as a double-click does, and with nothing
+// selected confirms the folder shown; Ctrl+Up goes to the enclosing folder; "/" or "~" typed in
+// a list, or Ctrl+L, opens a path field that goes to the typed folder; the places open on Return
+// and Space; the confirm button is the default button and Escape cancels.
 class FolderPanelDialog final : public QDialog {
 public:
     FolderPanelDialog();
+    ~FolderPanelDialog() override;
 
     void setMessage(const QString& text);
     void setPrompt(const QString& text);
@@ -37,18 +48,33 @@ public:
     const QStringList& chosen() const { return chosen_; }
     QPushButton* confirmButton() const { return confirm_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
 private:
     QStringList candidates() const;
     void confirm();
     void refuse(const QString& text);
+    bool openSelectedFolder();
+    void openEnclosingFolder();
+    void openPlace();
+    void showPathField(const QString& text);
+    void hidePathField();
+    void goToTypedFolder();
     void updatePlaces(const QString& startFolder);
+    void highlightPlace();
+    void colourRefusal();
 
     QFileSystemModel* model_;
-    QTreeView* folders_;
+    FolderView* folders_;
     QListWidget* places_;
     QLabel* message_;
-    QLabel* path_;
+    PathLabel* path_;
+    QLineEdit* pathField_;
     QLabel* refusal_;
+    QToolButton* up_;
+    QPushButton* cancel_;
     QPushButton* confirm_;
     OpenPanelDelegate* delegate_ = nullptr;
     bool showsFiles_ = false;

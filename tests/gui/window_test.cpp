@@ -1,3 +1,6 @@
+#include "platform/contrast.h"
+#include "platform/posix/posix_file_manager.h"
+#include "platform/qt/qt_open_panel.h"
 #include "settings.h"
 #include "tests/support/app_harness.h"
 #include "tests/support/scoped_home.h"
@@ -8,6 +11,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMenuBar>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -121,35 +125,63 @@ TEST(Window, SideButtonsAreFinished)
     const int textStart = firstDrawnColumn(helpPixels);
     EXPECT_GE(textStart, 0);
     EXPECT_LE(textStart / helpPixels.devicePixelRatio(), 3);
-    // "Open PowerPoint" is as large a control as "Set up Zarpel".
+    // "Open PowerPoint" is a regular control: the platform's font and height, smaller than the
+    // large "Set up Zarpel".
     h.installButton()->hide();
     h.openButton()->show();
     QApplication::processEvents();
-    EXPECT_EQ(h.openButton()->height(), h.installButton()->height());
-    EXPECT_GE(h.openButton()->height(), 34);
-    EXPECT_GT(h.openButton()->width(),
-              h.openButton()->fontMetrics().horizontalAdvance("Open PowerPoint") + 20);
+    QPushButton regular("Open PowerPoint");
+    regular.setStyle(h.openButton()->style());
+    EXPECT_EQ(h.openButton()->font(), QApplication::font());
+    EXPECT_EQ(h.openButton()->sizeHint(), regular.sizeHint());
+    EXPECT_LT(h.openButton()->sizeHint().height(), h.installButton()->sizeHint().height());
     EXPECT_FALSE(h.window()->windowIcon().isNull());
 }
 
-TEST(Window, TheFocusedControlLooksDifferent)
+QPalette darkPalette()
 {
-    AppHarness h;
-    h.window()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(h.window()));
-    for (auto* button : {h.installButton(), h.find<QPushButton>("helpButton")}) {
-        SCOPED_TRACE(button->objectName().toStdString());
-        // Tab until the button has the focus, as a keyboard user would.
-        QTest::keyClick(h.window(), Qt::Key_Tab);
-        for (int i = 0; i < 6 && QApplication::focusWidget() != button; ++i) {
+    QPalette dark(QColor(0x35, 0x35, 0x35), QColor(0x2b, 0x2b, 0x2b));
+    dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+    dark.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
+    dark.setColor(QPalette::Highlight, QColor(0x1d, 0x54, 0x7d));
+    dark.setColor(QPalette::Link, QColor(0x8a, 0xb4, 0xf8));
+    return dark;
+}
+
+platform::Rgb rgbOf(QRgb pixel)
+{
+    return {qRed(pixel), qGreen(pixel), qBlue(pixel)};
+}
+
+// Tabbing to a button draws a ring around it that stands out from the window by 3:1, in light
+// and dark palettes alike; the ring goes when the focus does.
+TEST(Window, TheFocusedControlWearsARingThatCanBeSeen)
+{
+    const QPalette saved = QApplication::palette();
+    for (const QPalette& palette : {QApplication::style()->standardPalette(), darkPalette()}) {
+        QApplication::setPalette(palette);
+        AppHarness h;
+        h.window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(h.window()));
+        const platform::Rgb window = rgbOf(palette.color(QPalette::Window).rgb());
+        for (auto* button : {h.installButton(), h.find<QPushButton>("helpButton")}) {
+            SCOPED_TRACE(button->objectName().toStdString());
+            // Tab until the button has the focus, as a keyboard user would.
             QTest::keyClick(h.window(), Qt::Key_Tab);
+            for (int i = 0; i < 6 && QApplication::focusWidget() != button; ++i) {
+                QTest::keyClick(h.window(), Qt::Key_Tab);
+            }
+            ASSERT_EQ(QApplication::focusWidget(), button);
+            const QImage focused = button->grab().toImage();
+            // The ring's straight left side, halfway down.
+            const QRgb ring = focused.pixel(0, focused.height() / 2);
+            EXPECT_GE(platform::contrastRatio(rgbOf(ring), window), 3.0);
+            QTest::keyClick(h.window(), Qt::Key_Tab);
+            ASSERT_NE(QApplication::focusWidget(), button);
+            EXPECT_NE(button->grab().toImage(), focused);
         }
-        ASSERT_EQ(QApplication::focusWidget(), button);
-        const QImage focused = button->grab().toImage();
-        QTest::keyClick(h.window(), Qt::Key_Tab);
-        ASSERT_NE(QApplication::focusWidget(), button);
-        EXPECT_NE(button->grab().toImage(), focused);
     }
+    QApplication::setPalette(saved);
 }
 
 TEST(Window, TheLabelsOfferCopy)
@@ -227,17 +259,95 @@ TEST(Window, AfterSuccessNoKeyReachesTheHiddenSetupButton)
     EXPECT_TRUE(h.installButton()->isHidden());
 }
 
-TEST(Window, ReturnPressesTheFocusedButtonOrElseTheSetupButton)
+// Return belongs to the setup button, wherever the focus is; Space presses the focused button.
+TEST(Window, ReturnPressesTheSetupButtonAndSpaceTheFocusedOne)
 {
     AppHarness h;
     h.window()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(h.window()));
-    h.find<QPushButton>("helpButton")->setFocus();
-    QTest::keyClick(h.window(), Qt::Key_Return);
+    auto* help = h.find<QPushButton>("helpButton");
+    help->setFocus();
+    QTest::keyClick(help, Qt::Key_Return);
+    EXPECT_EQ(h.workspace.calls, std::vector<std::string>{"url com.microsoft.Powerpoint"});
+    EXPECT_EQ(h.status()->text(),
+              "Install and open Microsoft PowerPoint once, then return to Zarpel setup.");
+    h.workspace.calls.clear();
+    QTest::keyClick(help, Qt::Key_Space);
     EXPECT_EQ(h.workspace.calls,
               std::vector<std::string>{"url-open " + std::string(settings::helpPageURL)});
-    EXPECT_EQ(h.status()->text(),
-              "You will sign in to your Zarpel account inside PowerPoint after setup.");
+}
+
+// After success the focus is on "Open PowerPoint": Return does nothing there, Space presses it.
+TEST(Window, AfterSuccessReturnDoesNothingAndSpacePressesOpenPowerPoint)
+{
+    testing_support::TempFolder home;
+    const std::string saved = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
+    ::setenv("HOME", home.path().c_str(), 1);
+    AppHarness h;
+    h.workspace.application = platform::Location("/apps/powerpoint.desktop");
+    h.panel.answer = home.makeFolder("Library/Containers/com.microsoft.Powerpoint/Data/Documents");
+    h.window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(h.window()));
+    QTest::keyClick(h.window(), Qt::Key_Return);
+    ASSERT_TRUE(h.status()->text().startsWith("Zarpel is ready."));
+    ASSERT_EQ(QApplication::focusWidget(), h.openButton());
+    h.workspace.calls.clear();
+    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+        QTest::keyClick(h.openButton(), key);
+    }
+    EXPECT_EQ(h.workspace.calls, std::vector<std::string>{});
+    QTest::keyClick(h.openButton(), Qt::Key_Space);
+    EXPECT_EQ(h.workspace.calls, (std::vector<std::string>{"url com.microsoft.Powerpoint",
+                                                           "open /apps/powerpoint.desktop"}));
+    EXPECT_EQ(h.panel.panelsMade, 1);
+    ::setenv("HOME", saved.c_str(), 1);
+}
+
+// The window has the keyboard again once the real folder panel has closed: a keyboard user goes
+// on without a click.
+TEST(Window, HasTheKeyboardAgainAfterThePanelCloses)
+{
+    testing_support::TempFolder home;
+    const std::string saved = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
+    ::setenv("HOME", home.path().c_str(), 1);
+    home.makeFolder("Library/Containers/com.microsoft.Powerpoint/Data/Documents");
+    testing_support::FakeWorkspace workspace;
+    workspace.application = platform::Location("/apps/powerpoint.desktop");
+    testing_support::FakeBundle bundle;
+    testing_support::RecordingAccessGrants access;
+    int panels = 0;
+    SetupApp app(
+        platform::Services{workspace, bundle, platform::defaultFileManager(), access, [&panels] {
+                               ++panels;
+                               return std::make_unique<platform::QtOpenPanel>();
+                           }});
+    app.applicationDidFinishLaunching();
+    app.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&app));
+    QWidget* activeAfter = nullptr;
+    QWidget* focusedAfter = nullptr;
+    QTimer escape;
+    QObject::connect(&escape, &QTimer::timeout, [] {
+        if (QWidget* panel = QApplication::activeModalWidget()) {
+            QTest::keyClick(panel->windowHandle(), Qt::Key_Escape);
+        }
+    });
+    escape.start(20);
+    QTest::keyClick(app.windowHandle(), Qt::Key_Return);
+    ASSERT_EQ(panels, 1);
+    ASSERT_EQ(app.findChild<QLabel*>("status")->text(),
+              "Setup cancelled. No add-in files were changed.");
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        activeAfter = QApplication::activeWindow();
+        focusedAfter = QApplication::focusWidget();
+        return activeAfter == &app;
+    }));
+    EXPECT_EQ(activeAfter, &app);
+    EXPECT_EQ(focusedAfter, app.findChild<QPushButton*>("installButton"));
+    // And Return asks again, from the keyboard alone.
+    QTest::keyClick(app.windowHandle(), Qt::Key_Return);
+    EXPECT_EQ(panels, 2);
+    ::setenv("HOME", saved.c_str(), 1);
 }
 
 TEST(Window, ReturnPressesTheSetupButtonOnlyWhileItIsVisible)

@@ -11,9 +11,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <signal.h>
+#include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
+#include <vector>
+#include <xcb/xcb.h>
 
 #include <gtest/gtest.h>
 
@@ -138,6 +143,161 @@ TEST(LinuxWorkspace, StartsNoSecondInstanceOfARunningApplication)
     stop(running);
 }
 
+// An X display of its own (Xvfb, no window manager) for as long as it lives.
+class VirtualDisplay {
+public:
+    VirtualDisplay()
+    {
+        int ready[2];
+        if (::pipe(ready) != 0) {
+            return;
+        }
+        server_ = ::fork();
+        if (server_ == 0) {
+            // The server ends with the test, even when the test crashes.
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            ::close(ready[0]);
+            const std::string fd = std::to_string(ready[1]);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
+                     "800x600x24", nullptr);
+            ::_exit(127);
+        }
+        ::close(ready[1]);
+        char number[16] = {};
+        const ssize_t read = ::read(ready[0], number, sizeof(number) - 1);
+        ::close(ready[0]);
+        if (read > 0) {
+            name_ = ":" + std::string(number, static_cast<std::size_t>(read - 1));
+        }
+    }
+    ~VirtualDisplay()
+    {
+        if (server_ > 0) {
+            stop(server_);
+        }
+    }
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+    // ":N", or empty when no server started.
+    const std::string& name() const { return name_; }
+
+private:
+    pid_t server_ = -1;
+    std::string name_;
+};
+
+// The viewable top-level windows from the bottom of the stack to the top, with their
+// _NET_WM_PID (0 when they have none).
+std::vector<std::pair<xcb_window_t, uint32_t>> topLevelWindows(xcb_connection_t* x)
+{
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
+    const char name[] = "_NET_WM_PID";
+    auto* atom = xcb_intern_atom_reply(x, xcb_intern_atom(x, 0, sizeof(name) - 1, name), nullptr);
+    auto* tree = xcb_query_tree_reply(x, xcb_query_tree(x, root), nullptr);
+    std::vector<std::pair<xcb_window_t, uint32_t>> windows;
+    for (int i = 0; tree != nullptr && i < xcb_query_tree_children_length(tree); ++i) {
+        const xcb_window_t window = xcb_query_tree_children(tree)[i];
+        auto* attributes =
+            xcb_get_window_attributes_reply(x, xcb_get_window_attributes(x, window), nullptr);
+        const bool viewable =
+            attributes != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(attributes);
+        if (!viewable) {
+            continue;
+        }
+        auto* pid = xcb_get_property_reply(
+            x, xcb_get_property(x, 0, window, atom->atom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+        const bool hasPid = pid != nullptr && xcb_get_property_value_length(pid) == 4;
+        windows.emplace_back(window,
+                             hasPid ? *static_cast<uint32_t*>(xcb_get_property_value(pid)) : 0);
+        std::free(pid);
+    }
+    std::free(tree);
+    std::free(atom);
+    return windows;
+}
+
+xcb_window_t focusedWindow(xcb_connection_t* x)
+{
+    auto* reply = xcb_get_input_focus_reply(x, xcb_get_input_focus(x), nullptr);
+    const xcb_window_t focus = reply != nullptr ? reply->focus : 0;
+    std::free(reply);
+    return focus;
+}
+
+// With no window manager, as with one: a second open of a running application brings its
+// window to the front with the keyboard focus, and starts nothing.
+TEST(LinuxWorkspace, BringsARunningApplicationsWindowToTheFront)
+{
+    const VirtualDisplay display;
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start (scripts/install-deps test)";
+    // Ended before the display, whatever the test finds.
+    struct Session {
+        xcb_connection_t* x = nullptr;
+        pid_t standIn = -1;
+        Session() = default;
+        Session(const Session&) = delete;
+        Session& operator=(const Session&) = delete;
+        ~Session()
+        {
+            if (x != nullptr) {
+                xcb_disconnect(x);
+            }
+            if (standIn > 0) {
+                stop(standIn);
+            }
+            ::unsetenv("DISPLAY");
+        }
+    } session;
+    ::setenv("DISPLAY", display.name().c_str(), 1);
+    platform::LinuxWorkspace workspace;
+    const auto application = workspace.urlForApplication("com.zarpel.Windowed");
+    ASSERT_TRUE(application.has_value());
+    const pid_t running = ::fork();
+    if (running == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+        // In the sanitizer build: the X keyboard library's keymap reading trips the strndup check
+        // inside that system library, before the stand-in has a window.
+        const char* sanitizer = std::getenv("ASAN_OPTIONS");
+        ::setenv(
+            "ASAN_OPTIONS",
+            (std::string(sanitizer != nullptr ? sanitizer : "") + ":intercept_strndup=0").c_str(),
+            1);
+        const std::string program = (bin() / "windowed").string();
+        ::execl(program.c_str(), program.c_str(), nullptr);
+        ::_exit(127);
+    }
+    session.standIn = running;
+    xcb_connection_t* x = xcb_connect(display.name().c_str(), nullptr);
+    session.x = x;
+    ASSERT_EQ(xcb_connection_has_error(x), 0);
+    xcb_window_t standIn = 0;
+    ASSERT_TRUE(eventually([&] {
+        for (const auto& [window, pid] : topLevelWindows(x)) {
+            standIn = static_cast<pid_t>(pid) == running ? window : standIn;
+        }
+        return standIn != 0;
+    })) << "the stand-in's window never showed";
+
+    // Another window over it, with the keyboard.
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(x)).data;
+    const xcb_window_t other = xcb_generate_id(x);
+    xcb_create_window(x, XCB_COPY_FROM_PARENT, other, screen->root, 0, 0, 400, 300, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    xcb_map_window(x, other);
+    xcb_set_input_focus(x, XCB_INPUT_FOCUS_PARENT, other, XCB_CURRENT_TIME);
+    xcb_flush(x);
+    ASSERT_TRUE(eventually(
+        [&] { return focusedWindow(x) == other && topLevelWindows(x).back().first == other; }));
+
+    workspace.openApplication(*application);
+    EXPECT_TRUE(eventually(
+        [&] { return focusedWindow(x) == standIn && topLevelWindows(x).back().first == standIn; }));
+    EXPECT_EQ(workspace.runningApplications("com.zarpel.Windowed"), std::vector{running});
+}
+
 TEST(LinuxWorkspace, OpensAURLWithTheDefaultHandler)
 {
     platform::LinuxWorkspace workspace;
@@ -199,6 +359,9 @@ int main(int argc, char** argv)
     writeEntry("com.zarpel.StandIn", "Exec=\"" + program + "\" 30\n");
     writeEntry("com.zarpel.ByPath", "Exec=stand-in 30\n");
     writeEntry("com.zarpel.TryExec", "TryExec=" + program + "\nExec=/bin/true\n");
+    // A program with a window: the stand-in PowerPoint.
+    fs::copy_file(ZARPEL_STAND_IN, bin() / "windowed");
+    writeEntry("com.zarpel.Windowed", "Exec=\"" + (bin() / "windowed").string() + "\"\n");
     writeEntry("com.zarpel.Other", "Exec=\"" + (bin() / "other").string() + "\"\n");
     // The URL handler is a copy of the shell that waits a little, whatever URL it is given. Its
     // output is closed so that the short-lived sleep left behind holds no pipe of the runner's.
