@@ -163,11 +163,16 @@ public:
             ::_exit(127);
         }
         ::close(ready[1]);
-        char number[16] = {};
-        const ssize_t read = ::read(ready[0], number, sizeof(number) - 1);
+        // Xvfb writes the number and the line's end in two writes, and dies when the second
+        // finds the pipe closed: read up to the line's end.
+        std::string number;
+        char c = 0;
+        while (::read(ready[0], &c, 1) == 1 && c != '\n') {
+            number += c;
+        }
         ::close(ready[0]);
-        if (read > 0) {
-            name_ = ":" + std::string(number, static_cast<std::size_t>(read - 1));
+        if (!number.empty()) {
+            name_ = ":" + number;
         }
     }
     ~VirtualDisplay()
