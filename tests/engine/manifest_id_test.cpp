@@ -9,7 +9,9 @@
 #include <optional>
 
 #include <gtest/gtest.h>
+#ifdef ZARPEL_TEXT_ICU
 #include <unicode/locid.h>
+#endif
 
 namespace {
 
@@ -65,6 +67,7 @@ TEST(ManifestID, ReadsTheTextOfIdElementsOnly)
     }
 }
 
+#ifdef ZARPEL_TEXT_ICU
 TEST(ManifestID, LowerCasesTheSameWhateverTheUsersLocale)
 {
     const icu::Locale previous = icu::Locale::getDefault();
@@ -75,6 +78,7 @@ TEST(ManifestID, LowerCasesTheSameWhateverTheUsersLocale)
     EXPECT_EQ(idOf(bytesOf("<a><Id>ID-TITLE-I</Id></a>")), "id-title-i");
     icu::Locale::setDefault(previous, status);
 }
+#endif
 
 TEST(ManifestID, ReadsUTF16WithAByteOrderMark)
 {

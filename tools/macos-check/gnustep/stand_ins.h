@@ -10,6 +10,8 @@
 static const NSBezelStyle NSBezelStyleRounded = NSRoundedBezelStyle;
 static const NSBezelStyle NSBezelStyleInline = (NSBezelStyle)15;
 static const NSControlSize NSControlSizeLarge = 3;
+static const NSEventType NSEventTypeKeyDown = NSKeyDown;
+static const NSUInteger NSEventModifierFlagCommand = NSCommandKeyMask;
 
 // A column or row of views. Lays its arranged views out by frames, one after another with its
 // spacing, hidden ones taking no room; its own place comes from the constraints activated on it.
