@@ -32,9 +32,10 @@ target_compile_options(gnustep_gui INTERFACE
   $<$<COMPILE_LANGUAGE:OBJCXX>:-fobjc-runtime=gcc -fobjc-exceptions -fexceptions -fblocks
    ${gnustep_defines} -Wno-pedantic>
   "$<$<COMPILE_LANGUAGE:OBJCXX>:SHELL:-include ${PROJECT_SOURCE_DIR}/tools/macos-check/gnustep/stand_ins.h>")
+# objc/blocks_runtime.h, which GNUstep's headers include for blocks, is empty there: clang
+# provides blocks itself with -fblocks.
 target_include_directories(gnustep_gui SYSTEM INTERFACE ${gnustep_includes} ${objc_include}
-                           ${PROJECT_SOURCE_DIR}/tools/macos-check/gnustep
-                           ${PROJECT_SOURCE_DIR}/tools/macos-check)
+                           ${PROJECT_SOURCE_DIR}/tools/macos-check/gnustep)
 target_link_options(gnustep_gui INTERFACE ${gnustep_gui_libs})
 
 # The stand-ins themselves, linked wherever the Mac code runs here.

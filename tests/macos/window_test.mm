@@ -1,5 +1,6 @@
 #include "app/macos/setup_app.h"
 #include "app/window_texts.h"
+#include "platform/macos/macos_open_panel.h"
 #include "platform/macos/strong.h"
 #include "platform/posix/posix_file_manager.h"
 #include "settings.h"
@@ -7,10 +8,35 @@
 #include "tests/support/temp_folder.h"
 
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+// Looks at the modal window once its loop runs, then cancels it.
+@interface ModalWatch : NSObject {
+@public
+    std::string title;
+}
+- (void)look;
+@end
+
+@implementation ModalWatch
+
+- (void)look
+{
+    NSWindow* modal = [[NSApplication sharedApplication] modalWindow];
+    title = modal != nil && [modal title] != nil ? std::string([[modal title] UTF8String]) : "";
+    if ([modal isKindOfClass:[NSSavePanel class]]) {
+        [(NSSavePanel*)modal cancel:nil];
+    } else {
+        [[NSApplication sharedApplication] abortModal];
+    }
+}
+
+@end
 
 namespace {
 
@@ -34,14 +60,20 @@ struct MacWindow {
     Strong<SetupApp> app;
 
     explicit MacWindow(std::optional<platform::Location> resources =
-                           platform::Location::directory(ZARPEL_RESOURCES_DIR))
+                           platform::Location::directory(ZARPEL_RESOURCES_DIR),
+                       bool realPanel = false)
     {
         bundle.folder = std::move(resources);
+        std::function<std::unique_ptr<platform::OpenPanel>()> makePanel =
+            [this]() -> std::unique_ptr<platform::OpenPanel> {
+            return std::make_unique<FakeOpenPanel>(panel);
+        };
+        if (realPanel) {
+            makePanel = [] { return std::make_unique<platform::MacOpenPanel>(); };
+        }
         app = Strong<SetupApp>::adopt([[SetupApp alloc]
             initWithServices:platform::Services{workspace, bundle, platform::defaultFileManager(),
-                                                access, [this] {
-                                                    return std::make_unique<FakeOpenPanel>(panel);
-                                                }}]);
+                                                access, makePanel}]);
         [app.get() applicationDidFinishLaunching:nil];
     }
     ~MacWindow() { [window() close]; }
@@ -302,6 +334,26 @@ TEST(MacWindow, ReturnPressesTheSetupButtonWhileItIsVisibleAndNothingOnceHidden)
     EXPECT_EQ(w.workspace.calls.size(), calls);
     EXPECT_EQ(w.panel.panelsMade, panels);
     EXPECT_TRUE(w.status().starts_with("Zarpel is ready."));
+    ::setenv("HOME", saved.c_str(), 1);
+}
+
+// Return in the launched window asks the folder question in the real NSOpenPanel, modally.
+TEST(MacWindow, ReturnOpensTheFolderPanel)
+{
+    TempFolder home;
+    const std::string saved = std::getenv("HOME");
+    ::setenv("HOME", home.path().c_str(), 1);
+    home.makeFolder(documents);
+    MacWindow w(platform::Location::directory(ZARPEL_RESOURCES_DIR), true);
+    w.workspace.application = platform::Location::directory("/Applications/PowerPoint.app");
+    Strong<ModalWatch> watch = Strong<ModalWatch>::adopt([[ModalWatch alloc] init]);
+    [watch.get() performSelector:@selector(look)
+                      withObject:nil
+                      afterDelay:0.2
+                         inModes:[NSArray arrayWithObject:NSModalPanelRunLoopMode]];
+    w.pressReturn();
+    EXPECT_EQ(watch.get()->title, "Allow PowerPoint setup");
+    EXPECT_EQ(w.status(), "Setup cancelled. No add-in files were changed.");
     ::setenv("HOME", saved.c_str(), 1);
 }
 
