@@ -83,7 +83,8 @@ std::string ManifestParser::identifier() const
     }
     // Expat hands over UTF-8 only; text the system's text layer refuses is unreadable all the same.
     try {
-        return platform::text::lowercased(platform::text::trimmingWhitespacesAndNewlines(reader_.id));
+        return platform::text::lowercased(
+            platform::text::trimmingWhitespacesAndNewlines(reader_.id));
     } catch (const std::invalid_argument&) {
         throw SetupFailure(std::string(unreadableManifest));
     }

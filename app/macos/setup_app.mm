@@ -38,10 +38,13 @@ NSStackView* column(NSView* content)
     stack.spacing = spacing;
     stack.translatesAutoresizingMaskIntoConstraints = NO;
     [content addSubview:stack];
-    [NSLayoutConstraint activateConstraints:[NSArray arrayWithObjects:
-        [stack.leadingAnchor constraintEqualToAnchor:content.leadingAnchor constant:sideMargin],
-        [stack.trailingAnchor constraintEqualToAnchor:content.trailingAnchor constant:-sideMargin],
-        [stack.topAnchor constraintEqualToAnchor:content.topAnchor constant:topMargin], nil]];
+    NSLayoutConstraint* leading = [stack.leadingAnchor constraintEqualToAnchor:content.leadingAnchor
+                                                                      constant:sideMargin];
+    NSLayoutConstraint* trailing =
+        [stack.trailingAnchor constraintEqualToAnchor:content.trailingAnchor constant:-sideMargin];
+    NSLayoutConstraint* top = [stack.topAnchor constraintEqualToAnchor:content.topAnchor
+                                                              constant:topMargin];
+    [NSLayoutConstraint activateConstraints:[NSArray arrayWithObjects:leading, trailing, top, nil]];
     return stack;
 }
 
@@ -92,12 +95,12 @@ NSMenu* mainMenu()
     (void)notification;
     NSApplication* app = [NSApplication sharedApplication];
     [app setActivationPolicy:NSApplicationActivationPolicyRegular];
-    _window = [[NSWindow alloc]
-        initWithContentRect:NSMakeRect(0, 0, contentWidth, contentHeight)
-                  styleMask:NSWindowStyleMaskTitled | NSWindowStyleMaskClosable |
-                            NSWindowStyleMaskMiniaturizable
-                    backing:NSBackingStoreBuffered
-                      defer:NO];
+    _window =
+        [[NSWindow alloc] initWithContentRect:NSMakeRect(0, 0, contentWidth, contentHeight)
+                                    styleMask:NSWindowStyleMaskTitled | NSWindowStyleMaskClosable |
+                                              NSWindowStyleMaskMiniaturizable
+                                      backing:NSBackingStoreBuffered
+                                        defer:NO];
     _window.title = text(windowTexts::title);
     _window.releasedWhenClosed = NO;
 
@@ -105,10 +108,10 @@ NSMenu* mainMenu()
     if (NSImageView* picture = [self picture]) {
         [stack addArrangedSubview:picture];
     }
-    [stack addArrangedSubview:wrappingLabel(windowTexts::heading,
-                                            [NSFont boldSystemFontOfSize:25])];
-    [stack addArrangedSubview:wrappingLabel(windowTexts::introduction,
-                                            [NSFont systemFontOfSize:15])];
+    [stack
+        addArrangedSubview:wrappingLabel(windowTexts::heading, [NSFont boldSystemFontOfSize:25])];
+    [stack
+        addArrangedSubview:wrappingLabel(windowTexts::introduction, [NSFont systemFontOfSize:15])];
 
     _installButton = [NSButton buttonWithTitle:text(windowTexts::installButton)
                                         target:self
@@ -155,8 +158,8 @@ NSMenu* mainMenu()
     } catch (const platform::FileError&) {
         return nil;
     }
-    NSImage* image = autoreleased([[NSImage alloc]
-        initWithData:[NSData dataWithBytes:png.data() length:png.size()]]);
+    NSImage* image = autoreleased([[NSImage alloc] initWithData:[NSData dataWithBytes:png.data()
+                                                                               length:png.size()]]);
     if (image == nil || ![image isValid]) {
         return nil;
     }

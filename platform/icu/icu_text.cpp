@@ -64,8 +64,8 @@ std::string trimmingWhitespacesAndNewlines(std::string_view text)
         }
         end = previous;
     }
-    return std::string(text.substr(static_cast<std::size_t>(start),
-                                   static_cast<std::size_t>(end - start)));
+    return std::string(
+        text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
 }
 
 // The root locale ("") gives the default mapping, whatever ICU's default locale is.

@@ -1,6 +1,5 @@
-#include "platform/text.h"
-
 #include "platform/macos/cocoa_text.h"
+#include "platform/text.h"
 
 #import <Foundation/Foundation.h>
 #include <stdexcept>

@@ -7,8 +7,7 @@ namespace platform::cocoa {
 
 // A strong reference to an Objective-C object held by C++ code, alike under ARC (the Mac build)
 // and under manual reference counting (GNUstep's runtime, which has no ARC).
-template <class T>
-class Strong {
+template <class T> class Strong {
 public:
     Strong() = default;
     // Shares ownership of an object someone else holds (a convenience constructor's result).
@@ -58,8 +57,7 @@ private:
 
 // An object made by alloc/init, handed on with no reference of the caller's left: autoreleased
 // under manual reference counting, as ARC does by itself.
-template <class T>
-T* autoreleased(T* created)
+template <class T> T* autoreleased(T* created)
 {
 #if __has_feature(objc_arc)
     return created;

@@ -17,6 +17,7 @@
 }
 - (instancetype)initWithWork:(std::function<void()>*)work;
 - (void)run;
+- (void)schedule;
 @end
 
 @implementation WhilePanelRuns
@@ -30,9 +31,23 @@
     return self;
 }
 
+// Waits until the panel's modal session runs: the panel may turn the run loop before that.
 - (void)run
 {
+    if ([[NSApplication sharedApplication] modalWindow] == nil) {
+        [self schedule];
+        return;
+    }
     (*_work)();
+}
+
+- (void)schedule
+{
+    [self performSelector:@selector(run)
+               withObject:nil
+               afterDelay:0.05
+                  inModes:[NSArray
+                              arrayWithObjects:NSModalPanelRunLoopMode, NSDefaultRunLoopMode, nil]];
 }
 
 @end
@@ -84,11 +99,7 @@ public:
         std::function<void()> work = [&] { whileOpen_(native); };
         Strong<WhilePanelRuns> runner =
             Strong<WhilePanelRuns>::adopt([[WhilePanelRuns alloc] initWithWork:&work]);
-        [runner.get() performSelector:@selector(run)
-                           withObject:nil
-                           afterDelay:0.1
-                              inModes:[NSArray arrayWithObjects:NSModalPanelRunLoopMode,
-                                                                NSDefaultRunLoopMode, nil]];
+        [runner.get() schedule];
         return panel_.runModal();
     }
 
@@ -114,8 +125,10 @@ void cancel(NSOpenPanel* panel)
 class MacPanel : public ::testing::Test {
 protected:
     testing_support::TempFolder home;
-    const std::string container = home.path().string() + "/Library/Containers/com.microsoft.Powerpoint";
-    const platform::Location expected = platform::Location::directory(container + "/Data/Documents");
+    const std::string container =
+        home.path().string() + "/Library/Containers/com.microsoft.Powerpoint";
+    const platform::Location expected =
+        platform::Location::directory(container + "/Data/Documents");
 
     void SetUp() override
     {
@@ -132,28 +145,28 @@ TEST_F(MacPanel, AppliesEverySettingToARealOpenPanelAndCancelsToNone)
     const auto answer = ask(
         expected,
         [&](NSOpenPanel* panel) {
-        seen = {str([panel title]),
+            seen = {str([panel title]),
 #ifdef GNUSTEP
-                // GNUstep 0.29 keeps no panel message (its getter answers none, its panel shows
-                // none); the message is checked where the tests run against the Mac's AppKit.
-                message,
+                    // GNUstep 0.29 keeps no panel message (its getter answers none, its panel shows
+                    // none); the message is checked where the tests run against the Mac's AppKit.
+                    message,
 #else
                 str([panel message]),
 #endif
-                str([panel prompt]),
-                [panel canChooseFiles] ? "files" : "no files",
-                [panel canChooseDirectories] ? "folders" : "no folders",
-                [panel allowsMultipleSelection] ? "several" : "one",
-                [panel canCreateDirectories] ? "creates" : "creates none",
-                [panel showsHiddenFiles] ? "hidden shown" : "hidden not shown",
-                str([[panel directoryURL] path]),
-                [[panel delegate] isKindOfClass:[ZarpelPanelDelegate class]] ? "delegate" : "none"};
+                    str([panel prompt]), [panel canChooseFiles] ? "files" : "no files",
+                    [panel canChooseDirectories] ? "folders" : "no folders",
+                    [panel allowsMultipleSelection] ? "several" : "one",
+                    [panel canCreateDirectories] ? "creates" : "creates none",
+                    [panel showsHiddenFiles] ? "hidden shown" : "hidden not shown",
+                    str([[panel directoryURL] path]),
+                    [[panel delegate] isKindOfClass:[ZarpelPanelDelegate class]] ? "delegate"
+                                                                                 : "none"};
         },
         cancel);
     EXPECT_EQ(answer, std::nullopt);
     EXPECT_EQ(seen, (std::vector<std::string>{
-                        "Allow PowerPoint setup", message, "Allow PowerPoint setup", "no files", "folders", "one", "creates none",
-                        "hidden shown", container, "delegate"}));
+                        "Allow PowerPoint setup", message, "Allow PowerPoint setup", "no files",
+                        "folders", "one", "creates none", "hidden shown", container, "delegate"}));
 }
 
 TEST_F(MacPanel, TheDelegateAcceptsOnlyTheDocumentsFolderAndRefusesWithItsText)
@@ -172,20 +185,22 @@ TEST_F(MacPanel, TheDelegateAcceptsOnlyTheDocumentsFolderAndRefusesWithItsText)
         {container + "/Data/Documents/wef", false},
     };
     std::vector<std::string> verdicts;
-    ask(expected, [](NSOpenPanel*) {}, [&](NSOpenPanel* panel) {
-        id<NSOpenSavePanelDelegate> delegate = [panel delegate];
-        for (const auto& c : cases) {
-            NSError* error = nil;
-            const BOOL accepted = [delegate panel:panel
-                                      validateURL:folderURL(c.candidate)
-                                            error:&error];
-            verdicts.push_back(accepted ? "accepted" : str([error localizedDescription]));
-            // Without a place for the error the answer is the same.
-            EXPECT_EQ([delegate panel:panel validateURL:folderURL(c.candidate) error:nullptr],
-                      accepted);
-        }
-        [panel cancel:nil];
-    });
+    ask(
+        expected, [](NSOpenPanel*) {},
+        [&](NSOpenPanel* panel) {
+            id<NSOpenSavePanelDelegate> delegate = [panel delegate];
+            for (const auto& c : cases) {
+                NSError* error = nil;
+                const BOOL accepted = [delegate panel:panel
+                                          validateURL:folderURL(c.candidate)
+                                                error:&error];
+                verdicts.push_back(accepted ? "accepted" : str([error localizedDescription]));
+                // Without a place for the error the answer is the same.
+                EXPECT_EQ([delegate panel:panel validateURL:folderURL(c.candidate) error:nullptr],
+                          accepted);
+            }
+            [panel cancel:nil];
+        });
     ASSERT_EQ(verdicts.size(), std::size(cases));
     for (std::size_t i = 0; i < verdicts.size(); ++i) {
         EXPECT_EQ(verdicts[i], cases[i].accepted ? "accepted" : refusal) << cases[i].candidate;

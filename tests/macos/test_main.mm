@@ -3,9 +3,10 @@
 #import <AppKit/AppKit.h>
 #include <cstdlib>
 #include <filesystem>
-#include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 int main(int argc, char** argv)
 {

@@ -21,13 +21,28 @@
     std::string title;
 }
 - (void)look;
+- (void)schedule;
 @end
 
 @implementation ModalWatch
 
+- (void)schedule
+{
+    [self performSelector:@selector(look)
+               withObject:nil
+               afterDelay:0.05
+                  inModes:[NSArray
+                              arrayWithObjects:NSModalPanelRunLoopMode, NSDefaultRunLoopMode, nil]];
+}
+
 - (void)look
 {
     NSWindow* modal = [[NSApplication sharedApplication] modalWindow];
+    // The panel may turn the run loop before its modal session runs.
+    if (modal == nil) {
+        [self schedule];
+        return;
+    }
     title = modal != nil && [modal title] != nil ? std::string([[modal title] UTF8String]) : "";
     if ([modal isKindOfClass:[NSSavePanel class]]) {
         [(NSSavePanel*)modal cancel:nil];
@@ -109,9 +124,10 @@ std::vector<std::string> constraintsOn(NSView* view, NSArray* active)
         if ([constraint firstItem] != view) {
             continue;
         }
-        std::string to = [constraint secondItem] == nil
-                             ? "none"
-                             : ([constraint secondItem] == [view superview] ? "superview" : "other");
+        std::string to =
+            [constraint secondItem] == nil
+                ? "none"
+                : ([constraint secondItem] == [view superview] ? "superview" : "other");
         found.push_back(std::to_string(static_cast<int>([constraint firstAttribute])) + ":" +
                         std::to_string(static_cast<int>([constraint constant])) + ":" + to + ":" +
                         std::to_string(static_cast<int>([constraint secondAttribute])));
@@ -146,7 +162,7 @@ TEST(MacWindow, BuildsTheWindowAndItsColumnAsDesigned)
     MacWindow w;
     NSWindow* window = w.window();
     EXPECT_EQ(str([window title]), windowTexts::title);
-    EXPECT_EQ([window styleMask], NSUInteger{7});
+    EXPECT_EQ([window styleMask], NSUInteger { 7 });
     EXPECT_FALSE([window isReleasedWhenClosed]);
     const NSRect content = [window contentRectForFrameRect:[window frame]];
     EXPECT_EQ(content.size.width, 580);
@@ -175,7 +191,7 @@ TEST(MacWindow, EveryElementInOrderWithItsTextFontAndSettings)
 {
     MacWindow w;
     NSArray* elements = w.elements();
-    ASSERT_EQ([elements count], NSUInteger{7});
+    ASSERT_EQ([elements count], NSUInteger { 7 });
 
     NSImageView* picture = [elements objectAtIndex:0];
     ASSERT_TRUE([picture isKindOfClass:[NSImageView class]]);
@@ -249,7 +265,7 @@ TEST(MacWindow, LeavesThePictureOutWhenItIsMissingOrBroken)
     TempFolder empty;
     for (const auto& resources : {broken.location(), empty.location()}) {
         MacWindow w(platform::Location::directory(resources.path()));
-        ASSERT_EQ([w.elements() count], NSUInteger{6});
+        ASSERT_EQ([w.elements() count], NSUInteger { 6 });
         EXPECT_EQ(str([[w.elements() objectAtIndex:0] stringValue]), windowTexts::heading);
     }
 }
@@ -266,9 +282,9 @@ TEST(MacWindow, HasOneMenuWhoseOnlyEntryQuits)
     EXPECT_EQ(str(NSStringFromSelector([quit action])), "terminate:");
     EXPECT_EQ([quit target], nil);
     EXPECT_EQ(str([quit keyEquivalent]), "q");
-    EXPECT_EQ([quit keyEquivalentModifierMask], NSUInteger{NSEventModifierFlagCommand});
-    EXPECT_TRUE([w.app.get() applicationShouldTerminateAfterLastWindowClosed:
-                                 [NSApplication sharedApplication]]);
+    EXPECT_EQ([quit keyEquivalentModifierMask], NSUInteger { NSEventModifierFlagCommand });
+    EXPECT_TRUE([w.app.get()
+        applicationShouldTerminateAfterLastWindowClosed:[NSApplication sharedApplication]]);
 }
 
 // The outcome of each kind of run, as the window shows it: its text and the buttons.
@@ -320,7 +336,8 @@ TEST(MacWindow, ReturnPressesTheSetupButtonWhileItIsVisibleAndNothingOnceHidden)
     ::setenv("HOME", home.path().c_str(), 1);
     MacWindow w;
     w.pressReturn();
-    EXPECT_EQ(w.status(), "Install and open Microsoft PowerPoint once, then return to Zarpel setup.");
+    EXPECT_EQ(w.status(),
+              "Install and open Microsoft PowerPoint once, then return to Zarpel setup.");
 
     w.workspace.application = platform::Location::directory("/Applications/PowerPoint.app");
     w.panel.answer = home.makeFolder(documents);
@@ -347,10 +364,7 @@ TEST(MacWindow, ReturnOpensTheFolderPanel)
     MacWindow w(platform::Location::directory(ZARPEL_RESOURCES_DIR), true);
     w.workspace.application = platform::Location::directory("/Applications/PowerPoint.app");
     Strong<ModalWatch> watch = Strong<ModalWatch>::adopt([[ModalWatch alloc] init]);
-    [watch.get() performSelector:@selector(look)
-                      withObject:nil
-                      afterDelay:0.2
-                         inModes:[NSArray arrayWithObject:NSModalPanelRunLoopMode]];
+    [watch.get() schedule];
     w.pressReturn();
     EXPECT_EQ(watch.get()->title, "Allow PowerPoint setup");
     EXPECT_EQ(w.status(), "Setup cancelled. No add-in files were changed.");

@@ -13,9 +13,9 @@ using platform::text::trimmingWhitespacesAndNewlines;
 // Every character of the whitespacesAndNewlines set: general category Z (Zs, Zl, Zp), U+0009 to
 // U+000D and U+0085.
 const char* const whiteSpace[] = {
-    "\t", "\n", "\v", "\f", "\r", " ", "\u0085", "\u00a0", "\u1680", "\u2000", "\u2001", "\u2002",
-    "\u2003", "\u2004", "\u2005", "\u2006", "\u2007", "\u2008", "\u2009", "\u200a", "\u2028",
-    "\u2029", "\u202f", "\u205f", "\u3000",
+    "\t",     "\n",     "\v",     "\f",     "\r",     " ",      "\u0085", "\u00a0", "\u1680",
+    "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006", "\u2007", "\u2008",
+    "\u2009", "\u200a", "\u2028", "\u2029", "\u202f", "\u205f", "\u3000",
 };
 
 TEST(Text, TrimsEveryCharacterOfTheSetAtBothEndsAndNothingInside)
@@ -57,7 +57,8 @@ TEST(Text, LowerCasesWithTheUnicodeDefaultMapping)
         {"capital I, never dotless", "TITLE-I", "title-i"},
         {"capital I with dot above: i and a combining dot", "\u0130", "i\u0307"},
         {"capital sharp s", "\u1e9e", "\u00df"},
-        {"final sigma at the end of a word", "\u039f\u0394\u039f\u03a3", "\u03bf\u03b4\u03bf\u03c2"},
+        {"final sigma at the end of a word", "\u039f\u0394\u039f\u03a3",
+         "\u03bf\u03b4\u03bf\u03c2"},
         {"sigma inside a word", "\u03a3\u039f\u03a3\u039f", "\u03c3\u03bf\u03c3\u03bf"},
         {"title-case digraph", "\u01c5", "\u01c6"},
         {"supplementary-plane letter", "\U00010400", "\U00010428"},

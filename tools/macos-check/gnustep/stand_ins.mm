@@ -203,8 +203,7 @@ NSSize fittingSize(NSView* view, CGFloat width)
         y += size.height + _spacing;
     }
     const CGFloat height = y > 0 ? y - _spacing : 0;
-    const CGFloat originY =
-        [container isFlipped] ? top : NSHeight(bounds) - top - height;
+    const CGFloat originY = [container isFlipped] ? top : NSHeight(bounds) - top - height;
     [super setFrame:NSMakeRect(leading, originY, width, height)];
 }
 

@@ -61,11 +61,11 @@ ZARPEL_ENUM(NSUInteger, NSBackingStoreType){NSBackingStoreBuffered = 2};
 - (NSLayoutConstraint*)constraintEqualToAnchor:(NSLayoutAnchor<AnchorType>*)anchor
                                       constant:(CGFloat)c ZARPEL_MACOS(10.11);
 @end
-@interface NSLayoutXAxisAnchor : NSLayoutAnchor<NSLayoutXAxisAnchor*>
+@interface NSLayoutXAxisAnchor : NSLayoutAnchor <NSLayoutXAxisAnchor*>
 @end
-@interface NSLayoutYAxisAnchor : NSLayoutAnchor<NSLayoutYAxisAnchor*>
+@interface NSLayoutYAxisAnchor : NSLayoutAnchor <NSLayoutYAxisAnchor*>
 @end
-@interface NSLayoutDimension : NSLayoutAnchor<NSLayoutDimension*>
+@interface NSLayoutDimension : NSLayoutAnchor <NSLayoutDimension*>
 - (NSLayoutConstraint*)constraintEqualToConstant:(CGFloat)c ZARPEL_MACOS(10.11);
 @end
 

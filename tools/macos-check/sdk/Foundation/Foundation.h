@@ -7,8 +7,8 @@
 #include <sys/types.h>
 
 #define ZARPEL_MACOS(version) __attribute__((availability(macos, introduced = version)))
-#define ZARPEL_ENUM(type, name) \
-    typedef type name;          \
+#define ZARPEL_ENUM(type, name)                                                                    \
+    typedef type name;                                                                             \
     enum : type
 
 #pragma clang assume_nonnull begin
@@ -54,7 +54,7 @@ static inline NSRect NSMakeRect(CGFloat x, CGFloat y, CGFloat w, CGFloat h)
 @end
 
 __attribute__((objc_root_class))
-@interface NSObject <NSObject>
+@interface NSObject<NSObject>
 + (instancetype)alloc;
 + (instancetype)new;
 + (Class)class;
