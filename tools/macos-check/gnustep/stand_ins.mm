@@ -49,8 +49,10 @@ NSSize fittingSize(NSView* view, CGFloat width)
         return NSMakeSize(fixedWidth, fixedHeight);
     }
     if ([view isKindOfClass:[NSTextField class]]) {
-        NSSize size = [[(NSTextField*)view cell] cellSizeForBounds:NSMakeRect(0, 0, width, 1e4)];
-        return NSMakeSize(width, size.height);
+        NSRect text = [[(NSTextField*)view attributedStringValue]
+            boundingRectWithSize:NSMakeSize(width - 4, 1e4)
+                         options:NSStringDrawingUsesLineFragmentOrigin];
+        return NSMakeSize(width, ceil(NSHeight(text)) + 4);
     }
     if ([view isKindOfClass:[NSControl class]]) {
         [(NSControl*)view sizeToFit];
