@@ -2,6 +2,7 @@
 #include "platform/macos/macos_access_grants.h"
 #include "platform/macos/macos_open_panel.h"
 #include "platform/macos/macos_open_panel_cocoa.h"
+#include "tests/macos/modal_watch.h"
 #include "tests/support/temp_folder.h"
 
 #include <functional>
@@ -10,47 +11,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-
-// Runs a piece of C++ once the panel's modal loop has started.
-@interface WhilePanelRuns : NSObject {
-    std::function<void()>* _work;
-}
-- (instancetype)initWithWork:(std::function<void()>*)work;
-- (void)run;
-- (void)schedule;
-@end
-
-@implementation WhilePanelRuns
-
-- (instancetype)initWithWork:(std::function<void()>*)work
-{
-    self = [super init];
-    if (self != nil) {
-        _work = work;
-    }
-    return self;
-}
-
-// Waits until the panel's modal session runs: the panel may turn the run loop before that.
-- (void)run
-{
-    if ([[NSApplication sharedApplication] modalWindow] == nil) {
-        [self schedule];
-        return;
-    }
-    (*_work)();
-}
-
-- (void)schedule
-{
-    [self performSelector:@selector(run)
-               withObject:nil
-               afterDelay:0.05
-                  inModes:[NSArray
-                              arrayWithObjects:NSModalPanelRunLoopMode, NSDefaultRunLoopMode, nil]];
-}
-
-@end
 
 namespace {
 
@@ -70,7 +30,7 @@ constexpr const char* refusal = "Open Data, then Documents inside Microsoft Powe
                                 "Allow PowerPoint setup. No files have been changed.";
 
 // The real panel, looked at as the folder question hands it to the system: `beforeRun` sees it
-// configured, `whileOpen` runs inside its modal loop and closes it.
+// configured, `whileOpen` runs inside its modal loop, which is then ended.
 class WatchedPanel final : public platform::OpenPanel {
 public:
     WatchedPanel(std::function<void(NSOpenPanel*)> beforeRun,
@@ -96,11 +56,12 @@ public:
     {
         NSOpenPanel* native = panel_.cocoa().panel.get();
         beforeRun_(native);
-        std::function<void()> work = [&] { whileOpen_(native); };
-        Strong<WhilePanelRuns> runner =
-            Strong<WhilePanelRuns>::adopt([[WhilePanelRuns alloc] initWithWork:&work]);
-        [runner.get() schedule];
-        return panel_.runModal();
+        Strong<ModalWatch> watch = Strong<ModalWatch>::adopt(
+            [[ModalWatch alloc] initWithLook:[&](NSWindow*) { whileOpen_(native); }]);
+        [watch.get() start];
+        const int response = panel_.runModal();
+        [watch.get() stop];
+        return response;
     }
 
 private:
@@ -115,11 +76,6 @@ std::optional<platform::Location> ask(const platform::Location& expected,
 {
     return chooseDocuments(expected,
                            [&] { return std::make_unique<WatchedPanel>(beforeRun, whileOpen); });
-}
-
-void cancel(NSOpenPanel* panel)
-{
-    [panel cancel:nil];
 }
 
 class MacPanel : public ::testing::Test {
@@ -162,7 +118,7 @@ TEST_F(MacPanel, AppliesEverySettingToARealOpenPanelAndCancelsToNone)
                     [[panel delegate] isKindOfClass:[ZarpelPanelDelegate class]] ? "delegate"
                                                                                  : "none"};
         },
-        cancel);
+        [](NSOpenPanel*) {});
     EXPECT_EQ(answer, std::nullopt);
     EXPECT_EQ(seen, (std::vector<std::string>{
                         "Allow PowerPoint setup", message, "Allow PowerPoint setup", "no files",
@@ -199,7 +155,6 @@ TEST_F(MacPanel, TheDelegateAcceptsOnlyTheDocumentsFolderAndRefusesWithItsText)
                 EXPECT_EQ([delegate panel:panel validateURL:folderURL(c.candidate) error:nullptr],
                           accepted);
             }
-            [panel cancel:nil];
         });
     ASSERT_EQ(verdicts.size(), std::size(cases));
     for (std::size_t i = 0; i < verdicts.size(); ++i) {

@@ -4,6 +4,7 @@
 #include "platform/macos/strong.h"
 #include "platform/posix/posix_file_manager.h"
 #include "settings.h"
+#include "tests/macos/modal_watch.h"
 #include "tests/support/fakes.h"
 #include "tests/support/temp_folder.h"
 
@@ -14,44 +15,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-
-// Looks at the modal window once its loop runs, then cancels it.
-@interface ModalWatch : NSObject {
-@public
-    std::string title;
-}
-- (void)look;
-- (void)schedule;
-@end
-
-@implementation ModalWatch
-
-- (void)schedule
-{
-    [self performSelector:@selector(look)
-               withObject:nil
-               afterDelay:0.05
-                  inModes:[NSArray
-                              arrayWithObjects:NSModalPanelRunLoopMode, NSDefaultRunLoopMode, nil]];
-}
-
-- (void)look
-{
-    NSWindow* modal = [[NSApplication sharedApplication] modalWindow];
-    // The panel may turn the run loop before its modal session runs.
-    if (modal == nil) {
-        [self schedule];
-        return;
-    }
-    title = modal != nil && [modal title] != nil ? std::string([[modal title] UTF8String]) : "";
-    if ([modal isKindOfClass:[NSSavePanel class]]) {
-        [(NSSavePanel*)modal cancel:nil];
-    } else {
-        [[NSApplication sharedApplication] abortModal];
-    }
-}
-
-@end
 
 namespace {
 
@@ -363,10 +326,13 @@ TEST(MacWindow, ReturnOpensTheFolderPanel)
     home.makeFolder(documents);
     MacWindow w(platform::Location::directory(ZARPEL_RESOURCES_DIR), true);
     w.workspace.application = platform::Location::directory("/Applications/PowerPoint.app");
-    Strong<ModalWatch> watch = Strong<ModalWatch>::adopt([[ModalWatch alloc] init]);
-    [watch.get() schedule];
+    std::string title;
+    Strong<ModalWatch> watch = Strong<ModalWatch>::adopt([[ModalWatch alloc]
+        initWithLook:[&](NSWindow* modal) { title = std::string([[modal title] UTF8String]); }]);
+    [watch.get() start];
     w.pressReturn();
-    EXPECT_EQ(watch.get()->title, "Allow PowerPoint setup");
+    [watch.get() stop];
+    EXPECT_EQ(title, "Allow PowerPoint setup");
     EXPECT_EQ(w.status(), "Setup cancelled. No add-in files were changed.");
     ::setenv("HOME", saved.c_str(), 1);
 }
