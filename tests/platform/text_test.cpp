@@ -22,8 +22,13 @@ TEST(Text, TrimsEveryCharacterOfTheSetAtBothEndsAndNothingInside)
 {
     for (const char* space : whiteSpace) {
         const std::string s = space;
-        EXPECT_EQ(trimmingWhitespacesAndNewlines(s + "a" + s + "b" + s), "a" + s + "b")
-            << "U+" << std::hex << static_cast<unsigned>(static_cast<unsigned char>(s[0]));
+        std::string inner = "a";
+        inner += s;
+        inner += "b";
+        std::string padded = s;
+        padded += inner;
+        padded += s;
+        EXPECT_EQ(trimmingWhitespacesAndNewlines(padded), inner) << "character " << s;
         EXPECT_EQ(trimmingWhitespacesAndNewlines(s + s), "");
     }
 }
