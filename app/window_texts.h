@@ -1,6 +1,6 @@
 #pragma once
 
-// The window's own texts, shared by the Qt window (Linux) and the AppKit window (macOS) so that
+// The window's own texts, shared by the Linux window (app/) and the AppKit window (macOS) so that
 // each exists once. UTF-8.
 namespace windowTexts {
 
