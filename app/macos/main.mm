@@ -29,7 +29,9 @@
     [window displayIfNeeded];
     std::puts("Zarpel Setup: first frame shown.");
     std::fflush(stdout);
-    [[NSApplication sharedApplication] terminate:nil];
+    // Nothing is saved on exit and no termination callback is handled, so the process simply
+    // ends; GNUstep's terminate: would first wait for its notification daemons.
+    std::exit(0);
 }
 
 @end

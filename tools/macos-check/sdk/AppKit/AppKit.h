@@ -121,6 +121,7 @@ ZARPEL_ENUM(NSUInteger, NSControlSize){
 @property CGFloat preferredMaxLayoutWidth ZARPEL_MACOS(10.8);
 @end
 
+// The push bezel's newer name is declared too, so that using it (macOS 14) fails the check.
 ZARPEL_ENUM(NSUInteger, NSBezelStyle){
     NSBezelStyleRounded ZARPEL_MACOS(10.0) = 1,
     NSBezelStyleInline ZARPEL_MACOS(10.7) = 15,
