@@ -84,13 +84,15 @@ std::vector<std::string> constraintsOn(NSView* view, NSArray* active)
 {
     std::vector<std::string> found;
     for (NSLayoutConstraint* constraint in active) {
-        if ([constraint firstItem] != view) {
+        // Only the program's own: AppKit adds constraints of its own (intrinsic sizes, the stack
+        // view's arrangement), of private subclasses or between the view and its children.
+        const id other = [constraint secondItem];
+        if ([constraint firstItem] != view ||
+            ![constraint isMemberOfClass:[NSLayoutConstraint class]] ||
+            (other != nil && other != [view superview])) {
             continue;
         }
-        std::string to =
-            [constraint secondItem] == nil
-                ? "none"
-                : ([constraint secondItem] == [view superview] ? "superview" : "other");
+        const std::string to = other == nil ? "none" : "superview";
         found.push_back(std::to_string(static_cast<int>([constraint firstAttribute])) + ":" +
                         std::to_string(static_cast<int>([constraint constant])) + ":" + to + ":" +
                         std::to_string(static_cast<int>([constraint secondAttribute])));

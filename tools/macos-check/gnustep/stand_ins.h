@@ -69,6 +69,13 @@ static const NSUInteger NSEventModifierFlagCommand = NSCommandKeyMask;
 - (NSApplicationActivationPolicy)activationPolicy;
 @end
 
+// GNUstep's panel asks its delegate only the older question, panel:isValidFilename:. This
+// answers it from panel:validateURL:error: where the delegate has that, and shows a refusal's
+// description while the panel stays open, as Apple's panel does.
+@interface NSObject (ZarpelStandInPanelDelegate)
+- (BOOL)panel:(id)sender isValidFilename:(NSString*)filename;
+@end
+
 // Nothing is security-scoped here: access is never begun.
 @interface NSURL (ZarpelStandIn)
 - (BOOL)startAccessingSecurityScopedResource;

@@ -365,6 +365,26 @@ NSSize fittingSize(NSView* view, CGFloat width)
 
 @end
 
+@implementation NSObject (ZarpelStandInPanelDelegate)
+
+- (BOOL)panel:(id)sender isValidFilename:(NSString*)filename
+{
+    if (![self respondsToSelector:@selector(panel:validateURL:error:)]) {
+        return YES;
+    }
+    NSError* error = nil;
+    NSURL* url = [NSURL fileURLWithPath:filename isDirectory:YES];
+    if ([(id<NSOpenSavePanelDelegate>)self panel:sender validateURL:url error:&error]) {
+        return YES;
+    }
+    if (error != nil) {
+        NSRunAlertPanel(nil, @"%@", @"OK", nil, nil, [error localizedDescription]);
+    }
+    return NO;
+}
+
+@end
+
 @implementation NSURL (ZarpelStandIn)
 
 - (BOOL)startAccessingSecurityScopedResource
