@@ -1,6 +1,7 @@
 #include "app/setup_app.h"
 
 #include "app/focus_ring_style.h"
+#include "app/window_texts.h"
 #include "flow/failure_text.h"
 #include "platform/file_error.h"
 
@@ -107,7 +108,7 @@ QLabel* picture(const platform::Bytes& png, qreal devicePixelRatio)
     view->setPixmap(pixmap);
     view->setAlignment(Qt::AlignCenter);
     view->setFixedSize(pictureSize, pictureSize);
-    view->setAccessibleName("Zarpel by Brakmor");
+    view->setAccessibleName(windowTexts::pictureLabel);
     return view;
 }
 
@@ -142,7 +143,7 @@ SetupApp::SetupApp(platform::Services services)
     , focusRing_(new FocusRingStyle)
 {
     focusRing_->setParent(this);
-    setWindowTitle("Zarpel for PowerPoint");
+    setWindowTitle(windowTexts::title);
 }
 
 void SetupApp::applicationDidFinishLaunching()
@@ -155,20 +156,16 @@ void SetupApp::applicationDidFinishLaunching()
     if (QLabel* view = createPicture()) {
         addToColumn(column, view);
     }
-    QLabel* heading = wrappingLabel("Your questions. Inside PowerPoint.", systemFont(25, true));
+    QLabel* heading = wrappingLabel(windowTexts::heading, systemFont(25, true));
     selectableLabels_.push_back(heading);
     heading->setObjectName("heading");
     addToColumn(column, heading);
-    QLabel* introduction = wrappingLabel(
-        "One-time setup for this Mac. Save your work and quit PowerPoint before continuing. Your "
-        "presentations and existing Zarpel connections stay in place.",
-        systemFont(15));
+    QLabel* introduction = wrappingLabel(windowTexts::introduction, systemFont(15));
     introduction->setObjectName("introduction");
     selectableLabels_.push_back(introduction);
     addToColumn(column, introduction);
     addToColumn(column, createInstallButton());
-    status_ = wrappingLabel(
-        "You will sign in to your Zarpel account inside PowerPoint after setup.", systemFont(14));
+    status_ = wrappingLabel(windowTexts::initialStatus, systemFont(14));
     status_->setObjectName("status");
     selectableLabels_.push_back(status_);
     addToColumn(column, status_);
@@ -282,7 +279,7 @@ QLabel* SetupApp::createPicture()
 
 QPushButton* SetupApp::createInstallButton()
 {
-    installButton_ = largeButton("Set up Zarpel", "installButton", focusRing_);
+    installButton_ = largeButton(windowTexts::installButton, "installButton", focusRing_);
     installButton_->setDefault(true);
     connect(installButton_, &QPushButton::clicked, this, &SetupApp::install);
     // Return and the keypad's Enter belong to the setup button alone, wherever the focus is,
@@ -297,7 +294,7 @@ QPushButton* SetupApp::createInstallButton()
 
 QPushButton* SetupApp::createOpenButton()
 {
-    openButton_ = regularButton("Open PowerPoint", "openButton", focusRing_);
+    openButton_ = regularButton(windowTexts::openButton, "openButton", focusRing_);
     connect(openButton_, &QPushButton::clicked, this, &SetupApp::openPowerPoint);
     openButton_->hide();
     return openButton_;
@@ -305,7 +302,7 @@ QPushButton* SetupApp::createOpenButton()
 
 QPushButton* SetupApp::createHelpButton()
 {
-    auto* helpButton = new QPushButton("Setup help");
+    auto* helpButton = new QPushButton(windowTexts::helpButton);
     helpButton->setObjectName("helpButton");
     // Inline: link-coloured text at the column's leading edge (see FocusRingStyle).
     helpButton->setProperty("inline", true);
@@ -320,8 +317,8 @@ void SetupApp::createMenu()
 {
     // On macOS the Quit role moves the entry into the application menu; where menus sit inside
     // the window, the menu carries the application's name so that it can be seen.
-    QMenu* menu = menuBar()->addMenu("Zarpel Setup");
-    QAction* quit = menu->addAction("Quit Zarpel Setup");
+    QMenu* menu = menuBar()->addMenu(windowTexts::applicationMenu);
+    QAction* quit = menu->addAction(windowTexts::quit);
     quit->setObjectName("quitAction");
     quit->setShortcut(quitShortcut());
     quit->setMenuRole(QAction::QuitRole);

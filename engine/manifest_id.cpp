@@ -1,73 +1,17 @@
 #include "engine/manifest_parser.h"
 #include "engine/setup_failure.h"
 #include "engine/zarpel_setup.h"
+#include "platform/text.h"
 
 #include <climits>
 #include <memory>
-
-#include <unicode/bytestream.h>
-#include <unicode/casemap.h>
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
+#include <stdexcept>
 
 namespace ZarpelSetup {
 namespace {
 
 constexpr std::string_view unreadableManifest =
     "An add-in setup file could not be read. Please download Zarpel setup again.";
-
-// White space and line breaks: Unicode general category Z, U+0009, U+000A to U+000D, U+0085.
-bool isWhiteSpaceOrNewline(UChar32 c)
-{
-    if (c == 0x09 || (c >= 0x0A && c <= 0x0D) || c == 0x85) {
-        return true;
-    }
-    const auto type = u_charType(c);
-    return type == U_SPACE_SEPARATOR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR;
-}
-
-std::string_view trimmed(std::string_view text)
-{
-    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
-    const auto length = static_cast<int32_t>(text.size());
-    int32_t start = 0;
-    while (start < length) {
-        int32_t next = start;
-        UChar32 c;
-        U8_NEXT(s, next, length, c);
-        if (!isWhiteSpaceOrNewline(c)) {
-            break;
-        }
-        start = next;
-    }
-    int32_t end = length;
-    while (end > start) {
-        int32_t previous = end;
-        UChar32 c;
-        U8_PREV(s, start, previous, c);
-        if (!isWhiteSpaceOrNewline(c)) {
-            break;
-        }
-        end = previous;
-    }
-    return text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
-}
-
-// Unicode default case mapping: the root locale, so the result never depends on the user's.
-std::string lowercased(std::string_view text)
-{
-    std::string result;
-    result.reserve(text.size());
-    icu::StringByteSink<std::string> sink(&result);
-    UErrorCode status = U_ZERO_ERROR;
-    icu::CaseMap::utf8ToLower("", 0,
-                              icu::StringPiece(text.data(), static_cast<int32_t>(text.size())),
-                              sink, nullptr, status);
-    if (U_FAILURE(status)) {
-        throw SetupFailure(std::string(unreadableManifest));
-    }
-    return result;
-}
 
 } // namespace
 
@@ -137,7 +81,13 @@ std::string ManifestParser::identifier() const
     if (failed_ || !finished_ || reader_.id.empty()) {
         throw SetupFailure(std::string(unreadableManifest));
     }
-    return lowercased(trimmed(reader_.id));
+    // Expat hands over UTF-8 only; text the system's text layer refuses is unreadable all the same.
+    try {
+        return platform::text::lowercased(
+            platform::text::trimmingWhitespacesAndNewlines(reader_.id));
+    } catch (const std::invalid_argument&) {
+        throw SetupFailure(std::string(unreadableManifest));
+    }
 }
 
 } // namespace detail

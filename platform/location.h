@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -11,8 +12,18 @@ namespace platform {
 // construction is resolved against the current working folder, so every Location is absolute.
 // Two locations are equal when their path texts and folder marks are equal; notations that
 // differ (".", "..", doubled separators) are equal only after standardized().
+//
+// A location that a folder panel answered may carry the system's grant of access to it (on
+// macOS the panel's own URL). Copies keep it; a location derived from it (standardized,
+// appending, parent) or built from a path has none, and it plays no part in equality.
 class Location {
 public:
+    // The system's object behind a grant; each system derives its own.
+    class Grant {
+    public:
+        virtual ~Grant() = default;
+    };
+
     Location()
         : Location("/", true)
     {
@@ -37,11 +48,24 @@ public:
     // The text after the last dot of the last component; empty when there is none.
     std::string_view extension() const;
 
-    bool operator==(const Location&) const = default;
+    // The same location, carrying grant.
+    Location granted(std::shared_ptr<const Grant> grant) const
+    {
+        Location copy = *this;
+        copy.grant_ = std::move(grant);
+        return copy;
+    }
+    const Grant* grant() const { return grant_.get(); }
+
+    bool operator==(const Location& other) const
+    {
+        return path_ == other.path_ && isDirectory_ == other.isDirectory_;
+    }
 
 private:
     std::string path_;
     bool isDirectory_ = false;
+    std::shared_ptr<const Grant> grant_;
 };
 
 } // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/location.h"
+#include "platform/macos/strong.h"
 
 #import <Foundation/Foundation.h>
 #include <string>
@@ -11,9 +12,9 @@ namespace platform::cocoa {
 
 inline NSString* text(std::string_view value)
 {
-    return [[NSString alloc] initWithBytes:value.data()
-                                    length:value.size()
-                                  encoding:NSUTF8StringEncoding];
+    return autoreleased([[NSString alloc] initWithBytes:value.data()
+                                                 length:value.size()
+                                               encoding:NSUTF8StringEncoding]);
 }
 
 inline std::string text(NSString* value)

@@ -1,25 +1,16 @@
 #pragma once
 
 #include "platform/access_grants.h"
-#include "platform/macos/panel_answers.h"
-
-#include <memory>
 
 namespace platform {
 
-// Security-scoped access to a folder that the user chose in the panel.
+// Security-scoped access to a folder that the user chose in the panel, begun and ended on the
+// panel's own URL, which the location carries as its grant. A location without one was granted
+// nothing: no access is begun.
 class SecurityScopedAccessGrants final : public AccessGrants {
 public:
-    explicit SecurityScopedAccessGrants(std::shared_ptr<PanelAnswers> answers)
-        : answers_(std::move(answers))
-    {
-    }
-
     bool startAccessingSecurityScopedResource(const Location& location) override;
     void stopAccessingSecurityScopedResource(const Location& location) override;
-
-private:
-    std::shared_ptr<PanelAnswers> answers_;
 };
 
 } // namespace platform

@@ -1,19 +1,19 @@
 #pragma once
 
-#include "platform/macos/panel_answers.h"
 #include "platform/open_panel.h"
 
 #include <memory>
 
 namespace platform {
 
-// The folder panel as NSOpenPanel, run modally on the main thread inside the Qt application's
-// event loop. Its delegate asks the OpenPanelDelegate to validate each confirmation while the
-// panel is open (panel:validateURL:error:); a refusal's text is the error's description, which
-// the panel shows as a sheet while it stays open.
+// The folder panel as NSOpenPanel, run modally on the main thread. Its delegate asks the
+// OpenPanelDelegate to validate each confirmation while the panel is open
+// (panel:validateURL:error:); a refusal's text is the error's description, which the panel
+// shows while it stays open. The answer carries the panel's own URL as its grant, which
+// SecurityScopedAccessGrants begins and ends access on.
 class MacOpenPanel final : public OpenPanel {
 public:
-    explicit MacOpenPanel(std::shared_ptr<PanelAnswers> answers);
+    MacOpenPanel();
     ~MacOpenPanel() override;
 
     void setTitle(const std::string& title) override;
@@ -30,10 +30,12 @@ public:
     int runModal() override;
     std::optional<Location> URL() const override;
 
-private:
+    // The Objective-C objects (macos_open_panel_cocoa.h).
     struct Cocoa;
+    Cocoa& cocoa() { return *cocoa_; }
+
+private:
     std::unique_ptr<Cocoa> cocoa_;
-    std::shared_ptr<PanelAnswers> answers_;
 };
 
 } // namespace platform

@@ -1,16 +1,7 @@
 #include "platform/macos/macos_open_panel.h"
 
 #include "platform/macos/cocoa_text.h"
-#include "platform/macos/panel_answers_store.h"
-
-#import <AppKit/AppKit.h>
-
-// Forwards the panel's validation to the plain C++ delegate.
-@interface ZarpelPanelDelegate : NSObject <NSOpenSavePanelDelegate> {
-    platform::OpenPanelDelegate* _delegate;
-}
-- (instancetype)initWithDelegate:(platform::OpenPanelDelegate*)delegate;
-@end
+#include "platform/macos/macos_open_panel_cocoa.h"
 
 @implementation ZarpelPanelDelegate
 
@@ -26,8 +17,8 @@
 - (BOOL)panel:(id)sender validateURL:(NSURL*)url error:(NSError**)outError
 {
     (void)sender;
-    if (_delegate == nullptr || !url.isFileURL) {
-        return url.isFileURL;
+    if (!url.isFileURL) {
+        return NO;
     }
     const auto refusal =
         _delegate->validate(platform::Location::directory(platform::cocoa::text(url.path)));
@@ -35,10 +26,9 @@
         return YES;
     }
     if (outError != nullptr) {
-        *outError = [NSError
-            errorWithDomain:@"ZarpelSetup"
-                       code:1
-                   userInfo:@{NSLocalizedDescriptionKey : platform::cocoa::text(*refusal)}];
+        NSDictionary* info = [NSDictionary dictionaryWithObject:platform::cocoa::text(*refusal)
+                                                         forKey:NSLocalizedDescriptionKey];
+        *outError = [NSError errorWithDomain:@"ZarpelSetup" code:1 userInfo:info];
     }
     return NO;
 }
@@ -47,95 +37,82 @@
 
 namespace platform {
 
-struct MacOpenPanel::Cocoa {
-    NSOpenPanel* panel = [NSOpenPanel openPanel];
-    // The panel does not keep its delegate alive; this does, for as long as the panel lives.
-    ZarpelPanelDelegate* delegate = nil;
-};
-
-MacOpenPanel::MacOpenPanel(std::shared_ptr<PanelAnswers> answers)
+MacOpenPanel::MacOpenPanel()
     : cocoa_(std::make_unique<Cocoa>())
-    , answers_(std::move(answers))
 {
+    cocoa_->panel = cocoa::Strong<NSOpenPanel>([NSOpenPanel openPanel]);
 }
 
 MacOpenPanel::~MacOpenPanel()
 {
-    cocoa_->panel.delegate = nil;
+    cocoa_->panel.get().delegate = nil;
 }
 
 void MacOpenPanel::setTitle(const std::string& title)
 {
-    cocoa_->panel.title = cocoa::text(title);
+    cocoa_->panel.get().title = cocoa::text(title);
 }
 
 void MacOpenPanel::setMessage(const std::string& message)
 {
-    cocoa_->panel.message = cocoa::text(message);
+    cocoa_->panel.get().message = cocoa::text(message);
 }
 
 void MacOpenPanel::setPrompt(const std::string& prompt)
 {
-    cocoa_->panel.prompt = cocoa::text(prompt);
+    cocoa_->panel.get().prompt = cocoa::text(prompt);
 }
 
 void MacOpenPanel::setCanChooseFiles(bool can)
 {
-    cocoa_->panel.canChooseFiles = can;
+    cocoa_->panel.get().canChooseFiles = can;
 }
 
 void MacOpenPanel::setCanChooseDirectories(bool can)
 {
-    cocoa_->panel.canChooseDirectories = can;
+    cocoa_->panel.get().canChooseDirectories = can;
 }
 
 void MacOpenPanel::setAllowsMultipleSelection(bool allows)
 {
-    cocoa_->panel.allowsMultipleSelection = allows;
+    cocoa_->panel.get().allowsMultipleSelection = allows;
 }
 
 void MacOpenPanel::setCanCreateDirectories(bool can)
 {
-    cocoa_->panel.canCreateDirectories = can;
+    cocoa_->panel.get().canCreateDirectories = can;
 }
 
 void MacOpenPanel::setShowsHiddenFiles(bool shows)
 {
-    cocoa_->panel.showsHiddenFiles = shows;
+    cocoa_->panel.get().showsHiddenFiles = shows;
 }
 
 void MacOpenPanel::setDirectoryURL(const Location& folder)
 {
-    cocoa_->panel.directoryURL = cocoa::fileURL(Location::directory(folder.path()));
+    cocoa_->panel.get().directoryURL = cocoa::fileURL(Location::directory(folder.path()));
 }
 
 void MacOpenPanel::setDelegate(OpenPanelDelegate* delegate)
 {
-    cocoa_->delegate = [[ZarpelPanelDelegate alloc] initWithDelegate:delegate];
-    cocoa_->panel.delegate = cocoa_->delegate;
+    cocoa_->delegate = cocoa::Strong<ZarpelPanelDelegate>::adopt(
+        [[ZarpelPanelDelegate alloc] initWithDelegate:delegate]);
+    cocoa_->panel.get().delegate = cocoa_->delegate.get();
 }
 
 int MacOpenPanel::runModal()
 {
-    const NSModalResponse response = [cocoa_->panel runModal];
-    if (response != NSModalResponseOK) {
-        return 0;
-    }
-    if (NSURL* chosen = cocoa_->panel.URL; chosen != nil && chosen.isFileURL) {
-        const Location location = Location::directory(cocoa::text(chosen.path));
-        [answers_->store().urls setObject:chosen
-                                   forKey:cocoa::text(location.standardized().path())];
-    }
-    return responseOK;
+    return [cocoa_->panel.get() runModal] == NSModalResponseOK ? responseOK : 0;
 }
 
 std::optional<Location> MacOpenPanel::URL() const
 {
-    NSURL* chosen = cocoa_->panel.URL;
+    NSURL* chosen = cocoa_->panel.get().URL;
     if (chosen == nil || !chosen.isFileURL) {
         return std::nullopt;
     }
-    return Location::directory(cocoa::text(chosen.path));
+    return Location::directory(cocoa::text(chosen.path))
+        .granted(std::make_shared<PanelGrant>(chosen));
 }
 
 } // namespace platform

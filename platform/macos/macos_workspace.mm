@@ -22,6 +22,12 @@ std::optional<Location> MacWorkspace::urlForApplication(std::string_view bundleI
 std::vector<int> MacWorkspace::runningApplications(std::string_view bundleIdentifier)
 {
     @autoreleasepool {
+        // The running applications' list changes only as the main run loop turns. A setup run
+        // asks twice inside one action, so the loop turns once here, without waiting, to take in
+        // what has started or ended since: otherwise the second answer would repeat the first.
+        if ([NSThread isMainThread]) {
+            [[NSRunLoop currentRunLoop] runMode:NSDefaultRunLoopMode beforeDate:[NSDate date]];
+        }
         std::vector<int> found;
         NSArray* running = [NSRunningApplication
             runningApplicationsWithBundleIdentifier:cocoa::text(bundleIdentifier)];

@@ -11,8 +11,7 @@ namespace platform {
 struct SystemServices::Parts {
     MacWorkspace workspace;
     MacMainBundle mainBundle;
-    std::shared_ptr<PanelAnswers> answers = std::make_shared<PanelAnswers>();
-    SecurityScopedAccessGrants accessGrants{answers};
+    SecurityScopedAccessGrants accessGrants;
 };
 
 SystemServices::SystemServices()
@@ -24,9 +23,8 @@ SystemServices::~SystemServices() = default;
 
 Services SystemServices::services()
 {
-    return Services{
-        parts_->workspace, parts_->mainBundle, defaultFileManager(), parts_->accessGrants,
-        [answers = parts_->answers] { return std::make_unique<MacOpenPanel>(answers); }};
+    return Services{parts_->workspace, parts_->mainBundle, defaultFileManager(),
+                    parts_->accessGrants, [] { return std::make_unique<MacOpenPanel>(); }};
 }
 
 } // namespace platform

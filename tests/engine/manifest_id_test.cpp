@@ -10,7 +10,9 @@
 #include <optional>
 
 #include <gtest/gtest.h>
+#ifdef ZARPEL_TEXT_ICU
 #include <unicode/locid.h>
+#endif
 
 namespace {
 
@@ -66,6 +68,7 @@ TEST(ManifestID, ReadsTheTextOfIdElementsOnly)
     }
 }
 
+#ifdef ZARPEL_TEXT_ICU
 TEST(ManifestID, LowerCasesTheSameWhateverTheUsersLocale)
 {
     const icu::Locale previous = icu::Locale::getDefault();
@@ -76,6 +79,7 @@ TEST(ManifestID, LowerCasesTheSameWhateverTheUsersLocale)
     EXPECT_EQ(idOf(bytesOf("<a><Id>ID-TITLE-I</Id></a>")), "id-title-i");
     icu::Locale::setDefault(previous, status);
 }
+#endif
 
 TEST(ManifestID, ReadsUTF16WithAByteOrderMark)
 {

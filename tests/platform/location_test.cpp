@@ -1,5 +1,8 @@
 #include "platform/location.h"
 
+#include <memory>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -75,6 +78,22 @@ TEST(Location, RelativePathsAreResolvedAgainstTheWorkingFolder)
     const Location relative("some/where");
     EXPECT_EQ(relative.path().front(), '/');
     EXPECT_TRUE(relative.path().ends_with("/some/where"));
+}
+
+// A panel's answer carries the system's grant for exactly that location: copies keep it, a
+// location derived from it does not, and it plays no part in equality.
+TEST(Location, AGrantStaysWithCopiesOnly)
+{
+    struct Grant final : Location::Grant {};
+    const auto grant = std::make_shared<Grant>();
+    const Location answered = Location::directory("/home/u/Documents").granted(grant);
+    const std::vector<Location> copies{answered};
+    EXPECT_EQ(copies.front().grant(), grant.get());
+    EXPECT_EQ(answered, Location::directory("/home/u/Documents"));
+    EXPECT_EQ(Location::directory("/home/u/Documents").grant(), nullptr);
+    EXPECT_EQ(answered.standardized().grant(), nullptr);
+    EXPECT_EQ(answered.appending("wef", true).grant(), nullptr);
+    EXPECT_EQ(answered.parent().grant(), nullptr);
 }
 
 } // namespace

@@ -1,0 +1,91 @@
+#include "platform/text.h"
+
+#include <stdexcept>
+
+#include <unicode/bytestream.h>
+#include <unicode/casemap.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+namespace platform::text {
+namespace {
+
+bool isWhiteSpaceOrNewline(UChar32 c)
+{
+    if (c == 0x09 || (c >= 0x0A && c <= 0x0D) || c == 0x85) {
+        return true;
+    }
+    const auto type = u_charType(c);
+    return type == U_SPACE_SEPARATOR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR;
+}
+
+[[noreturn]] void notUTF8()
+{
+    throw std::invalid_argument("The text is not UTF-8.");
+}
+
+void checkUTF8(std::string_view text)
+{
+    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+    const auto length = static_cast<int32_t>(text.size());
+    for (int32_t at = 0; at < length;) {
+        UChar32 c;
+        U8_NEXT(s, at, length, c);
+        if (c < 0) {
+            notUTF8();
+        }
+    }
+}
+
+} // namespace
+
+std::string trimmingWhitespacesAndNewlines(std::string_view text)
+{
+    checkUTF8(text);
+    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+    const auto length = static_cast<int32_t>(text.size());
+    int32_t start = 0;
+    while (start < length) {
+        int32_t next = start;
+        UChar32 c;
+        U8_NEXT(s, next, length, c);
+        if (!isWhiteSpaceOrNewline(c)) {
+            break;
+        }
+        start = next;
+    }
+    int32_t end = length;
+    while (end > start) {
+        int32_t previous = end;
+        UChar32 c;
+        U8_PREV(s, start, previous, c);
+        if (!isWhiteSpaceOrNewline(c)) {
+            break;
+        }
+        end = previous;
+    }
+    return std::string(
+        text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
+}
+
+// The root locale ("") gives the default mapping, whatever ICU's default locale is.
+std::string lowercased(std::string_view text)
+{
+    checkUTF8(text);
+    std::string result;
+    result.reserve(text.size());
+    icu::StringByteSink<std::string> sink(&result);
+    UErrorCode status = U_ZERO_ERROR;
+    icu::CaseMap::utf8ToLower("", 0,
+                              icu::StringPiece(text.data(), static_cast<int32_t>(text.size())),
+                              sink, nullptr, status);
+    if (status == U_MEMORY_ALLOCATION_ERROR) {
+        throw std::bad_alloc();
+    }
+    if (U_FAILURE(status)) {
+        notUTF8();
+    }
+    return result;
+}
+
+} // namespace platform::text

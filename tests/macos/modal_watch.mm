@@ -1,0 +1,53 @@
+#include "tests/macos/modal_watch.h"
+
+@implementation ModalWatch
+
+- (instancetype)initWithLook:(std::function<void(NSWindow*)>)look
+{
+    self = [super init];
+    if (self != nil) {
+        _look = new std::function<void(NSWindow*)>(std::move(look));
+    }
+    return self;
+}
+
+- (void)dealloc
+{
+    delete _look;
+#if !__has_feature(objc_arc)
+    [super dealloc];
+#endif
+}
+
+- (void)start
+{
+    [self performSelector:@selector(tick)
+               withObject:nil
+               afterDelay:0.05
+                  inModes:[NSArray
+                              arrayWithObjects:NSModalPanelRunLoopMode, NSDefaultRunLoopMode, nil]];
+}
+
+- (void)stop
+{
+    [NSObject cancelPreviousPerformRequestsWithTarget:self];
+}
+
+- (void)tick
+{
+    NSWindow* modal = [[NSApplication sharedApplication] modalWindow];
+    if (modal != nil) {
+        if (!_looked) {
+            _looked = YES;
+            (*_look)(modal);
+        }
+        if ([modal isKindOfClass:[NSSavePanel class]]) {
+            [(NSSavePanel*)modal cancel:nil];
+        } else {
+            [[NSApplication sharedApplication] abortModal];
+        }
+    }
+    [self start];
+}
+
+@end
