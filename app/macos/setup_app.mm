@@ -178,18 +178,22 @@ NSMenu* mainMenu()
     if ([_installButton isHidden]) {
         return;
     }
-    SetupOutcome outcome;
+    // The run itself never throws; showing its outcome may (out of memory). No exception leaves
+    // an action: say what happened, if even that can be shown.
     try {
-        outcome = _flow->install();
+        const SetupOutcome outcome = _flow->install();
+        if (outcome.status) {
+            _status.stringValue = text(*outcome.status);
+        }
+        if (outcome.installed) {
+            _installButton.hidden = YES;
+            _openButton.hidden = NO;
+        }
     } catch (...) {
-        outcome.status = failureText(std::current_exception());
-    }
-    if (outcome.status) {
-        _status.stringValue = text(*outcome.status);
-    }
-    if (outcome.installed) {
-        _installButton.hidden = YES;
-        _openButton.hidden = NO;
+        try {
+            _status.stringValue = text(failureStatus(std::current_exception()));
+        } catch (...) {
+        }
     }
 }
 
