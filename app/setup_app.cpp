@@ -1,6 +1,7 @@
 #include "app/setup_app.h"
 
 #include "app/focus_ring_style.h"
+#include "app/window_layout.h"
 #include "app/window_texts.h"
 #include "flow/failure_text.h"
 #include "platform/file_error.h"
@@ -27,13 +28,7 @@
 namespace {
 
 // Sizes are logical pixels, the platform's points: the window looks the same on every desktop.
-constexpr int contentWidth = 580;
-constexpr int contentHeight = 520;
-constexpr int sideMargin = 36;
-constexpr int topMargin = 32;
-constexpr int spacing = 20;
-constexpr int pictureSize = 60;
-constexpr int wrappingWidth = contentWidth - 2 * sideMargin;
+using namespace windowLayout;
 
 QFont systemFont(int pixelSize, bool bold = false)
 {
@@ -156,16 +151,17 @@ void SetupApp::applicationDidFinishLaunching()
     if (QLabel* view = createPicture()) {
         addToColumn(column, view);
     }
-    QLabel* heading = wrappingLabel(windowTexts::heading, systemFont(25, true));
+    QLabel* heading = wrappingLabel(windowTexts::heading, systemFont(headingFontSize, true));
     selectableLabels_.push_back(heading);
     heading->setObjectName("heading");
     addToColumn(column, heading);
-    QLabel* introduction = wrappingLabel(windowTexts::introduction, systemFont(15));
+    QLabel* introduction =
+        wrappingLabel(windowTexts::introduction, systemFont(introductionFontSize));
     introduction->setObjectName("introduction");
     selectableLabels_.push_back(introduction);
     addToColumn(column, introduction);
     addToColumn(column, createInstallButton());
-    status_ = wrappingLabel(windowTexts::initialStatus, systemFont(14));
+    status_ = wrappingLabel(windowTexts::initialStatus, systemFont(statusFontSize));
     status_->setObjectName("status");
     selectableLabels_.push_back(status_);
     addToColumn(column, status_);

@@ -1,5 +1,6 @@
 #include "app/macos/setup_app.h"
 
+#include "app/window_layout.h"
 #include "app/window_texts.h"
 #include "flow/failure_text.h"
 #include "flow/setup_flow.h"
@@ -9,15 +10,7 @@
 
 namespace {
 
-// Points. The column hangs from the top with these margins; its width, the content's less the
-// two side margins, is the labels' wrapping width.
-constexpr CGFloat contentWidth = 580;
-constexpr CGFloat contentHeight = 520;
-constexpr CGFloat sideMargin = 36;
-constexpr CGFloat topMargin = 32;
-constexpr CGFloat spacing = 20;
-constexpr CGFloat pictureSize = 60;
-constexpr CGFloat wrappingWidth = contentWidth - 2 * sideMargin;
+using namespace windowLayout;
 
 using platform::cocoa::autoreleased;
 using platform::cocoa::text;
@@ -108,10 +101,10 @@ NSMenu* mainMenu()
     if (NSImageView* picture = [self picture]) {
         [stack addArrangedSubview:picture];
     }
-    [stack
-        addArrangedSubview:wrappingLabel(windowTexts::heading, [NSFont boldSystemFontOfSize:25])];
-    [stack
-        addArrangedSubview:wrappingLabel(windowTexts::introduction, [NSFont systemFontOfSize:15])];
+    [stack addArrangedSubview:wrappingLabel(windowTexts::heading,
+                                            [NSFont boldSystemFontOfSize:headingFontSize])];
+    [stack addArrangedSubview:wrappingLabel(windowTexts::introduction,
+                                            [NSFont systemFontOfSize:introductionFontSize])];
 
     _installButton = [NSButton buttonWithTitle:text(windowTexts::installButton)
                                         target:self
@@ -121,7 +114,7 @@ NSMenu* mainMenu()
     _installButton.keyEquivalent = @"\r";
     [stack addArrangedSubview:_installButton];
 
-    _status = wrappingLabel(windowTexts::initialStatus, [NSFont systemFontOfSize:14]);
+    _status = wrappingLabel(windowTexts::initialStatus, [NSFont systemFontOfSize:statusFontSize]);
     [stack addArrangedSubview:_status];
 
     _openButton = [NSButton buttonWithTitle:text(windowTexts::openButton)
