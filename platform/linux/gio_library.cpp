@@ -1,16 +1,12 @@
 #include "platform/linux/gio_library.h"
 
+#include "platform/linux/loaded_symbol.h"
+
 #include <dlfcn.h>
 #include <optional>
 
 namespace platform {
 namespace {
-
-template <typename Function> bool resolve(void* library, const char* name, Function& function)
-{
-    function = reinterpret_cast<Function>(::dlsym(library, name));
-    return function != nullptr;
-}
 
 std::optional<GioFunctions> load()
 {

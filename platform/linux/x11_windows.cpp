@@ -1,5 +1,7 @@
 #include "platform/linux/x11_windows.h"
 
+#include "platform/linux/loaded_symbol.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <dlfcn.h>
@@ -37,12 +39,6 @@ struct Xcb {
     decltype(&xcb_get_input_focus) getInputFocus;
     decltype(&xcb_get_input_focus_reply) getInputFocusReply;
 };
-
-template <typename Function> bool resolve(void* library, const char* name, Function& function)
-{
-    function = reinterpret_cast<Function>(::dlsym(library, name));
-    return function != nullptr;
-}
 
 std::optional<Xcb> load()
 {
