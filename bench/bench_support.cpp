@@ -17,7 +17,7 @@
 
 extern char** environ;
 
-namespace bench {
+namespace zarpel::bench {
 
 namespace fs = std::filesystem;
 
@@ -263,4 +263,4 @@ int pinToOneProcessor()
     return chosen;
 }
 
-} // namespace bench
+} // namespace zarpel::bench

@@ -8,7 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
-namespace bench {
+namespace zarpel::bench {
 
 // The folder of the real-world manifests: ZARPEL_CORPUS_DIR from the environment, else the one
 // the build was configured with (beside the project).
@@ -55,4 +55,4 @@ std::string duration(double seconds);
 // it may use, the idlest at this moment. Answers that processor, or -1 when none was pinned.
 int pinToOneProcessor();
 
-} // namespace bench
+} // namespace zarpel::bench

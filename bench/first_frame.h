@@ -10,7 +10,7 @@
 #include <QTimer>
 #include <QWidget>
 
-namespace bench {
+namespace zarpel::bench {
 
 // Once `window` has been painted for the first time and control is back in the event loop (the
 // first frame is then on its way to the screen), prints the monotonic clock ("first-frame-ns N")
@@ -44,4 +44,4 @@ inline void reportFirstFrame(QWidget& window)
     window.installEventFilter(new Watcher(&window));
 }
 
-} // namespace bench
+} // namespace zarpel::bench

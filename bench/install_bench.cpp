@@ -5,6 +5,7 @@
 #include "bench/bench_support.h"
 #include "bench/own_peak_memory.h"
 #include "engine/zarpel_setup.h"
+#include "platform/posix/posix_file_manager.h"
 
 #include <chrono>
 #include <cstdio>
@@ -16,6 +17,7 @@
 
 #include <expat.h>
 
+namespace zarpel {
 namespace {
 
 namespace fs = std::filesystem;
@@ -82,9 +84,10 @@ void removeWritten(const fs::path& folder)
 
 void runInstall(const fs::path& folder)
 {
-    const SetupResult result =
-        ZarpelSetup::install(platform::Location::directory(resources.string()),
-                             platform::Location::directory(folder.string()), [] { return false; });
+    static platform::PosixFileManager files;
+    const SetupResult result = ZarpelSetup::install(
+        platform::Location::directory(resources.string()),
+        platform::Location::directory(folder.string()), [] { return false; }, files);
     benchmark::DoNotOptimize(result);
 }
 
@@ -182,9 +185,11 @@ void printMemory(const char* self, int count, long emptyPeak, const char* goal)
 }
 
 } // namespace
+} // namespace zarpel
 
 int main(int argc, char** argv)
 {
+    using namespace zarpel;
     if (argc == 3 && std::strcmp(argv[1], "--install-once") == 0) {
         runInstall(argv[2]);
         bench::printOwnPeakMemory();

@@ -9,6 +9,7 @@
 
 #include <expat.h>
 
+namespace zarpel {
 namespace {
 
 std::vector<platform::Bytes> corpusBytes()
@@ -53,9 +54,11 @@ double timeBareExpat()
 }
 
 } // namespace
+} // namespace zarpel
 
 int main()
 {
+    using namespace zarpel;
     if (corpus().empty()) {
         return 1;
     }

@@ -10,7 +10,7 @@ int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
     QLabel window("Your questions. Inside PowerPoint.");
-    bench::reportFirstFrame(window);
+    zarpel::bench::reportFirstFrame(window);
     QTimer::singleShot(0, &window, [&] {
         window.setFixedSize(580, 520);
         window.show();

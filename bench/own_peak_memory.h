@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace bench {
+namespace zarpel::bench {
 
 // Prints this process's own peak resident memory ("VmHWM", in KiB) on standard output, for the
 // benchmark that started it. Unlike the rusage of a child, it does not count the memory of the
@@ -25,4 +25,4 @@ inline void printOwnPeakMemory()
     std::fflush(stdout);
 }
 
-} // namespace bench
+} // namespace zarpel::bench

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+namespace zarpel {
 namespace {
 
 QFont sized(int pixelSize, bool bold = false)
@@ -72,9 +73,11 @@ void build(QMainWindow& window)
 }
 
 } // namespace
+} // namespace zarpel
 
 int main(int argc, char** argv)
 {
+    using namespace zarpel;
     QApplication application(argc, argv);
     application.setApplicationName("Zarpel Setup");
     QMainWindow window;

@@ -19,6 +19,7 @@
 
 extern char** environ;
 
+namespace zarpel {
 namespace {
 
 constexpr int warmUps = 3;
@@ -146,9 +147,11 @@ private:
 };
 
 } // namespace
+} // namespace zarpel
 
 int main()
 {
+    using namespace zarpel;
     bench::pinToOneProcessor();
     bool ok = measureOn("offscreen");
     const auto display = VirtualDisplay::start();

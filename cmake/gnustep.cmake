@@ -1,6 +1,7 @@
 # The Mac program's Objective-C++ built on Linux against Debian's GNUstep, with clang: the gcc
-# Objective-C runtime (so no ARC), GNUstep's own defines, and the test-only stand-ins of
-# tools/macos-check/gnustep/ included before every file. Nothing here is part of the Mac build.
+# Objective-C runtime (so no ARC), GNUstep's own defines, and the declarations of the test-only
+# stand-ins (tests/gnustep_stand_ins/) included before every file. Nothing here is part of the Mac
+# build.
 enable_language(OBJCXX)
 find_program(GNUSTEP_CONFIG gnustep-config REQUIRED)
 execute_process(COMMAND ${GNUSTEP_CONFIG} --objc-flags OUTPUT_VARIABLE gnustep_objc_flags
@@ -42,13 +43,15 @@ add_library(gnustep_gui INTERFACE)
 target_compile_options(gnustep_gui INTERFACE
   $<$<COMPILE_LANGUAGE:OBJCXX>:-fobjc-runtime=gcc -fobjc-exceptions -fexceptions -fblocks
    ${gnustep_defines} -Wno-pedantic>
-  "$<$<COMPILE_LANGUAGE:OBJCXX>:SHELL:-include ${PROJECT_SOURCE_DIR}/tools/macos-check/gnustep/stand_ins.h>")
+  "$<$<COMPILE_LANGUAGE:OBJCXX>:SHELL:-include ${PROJECT_SOURCE_DIR}/tests/gnustep_stand_ins/stand_ins.h>")
 # objc/blocks_runtime.h, which GNUstep's headers include for blocks, is empty there: clang
 # provides blocks itself with -fblocks.
 target_include_directories(gnustep_gui SYSTEM INTERFACE ${gnustep_includes} ${objc_include}
-                           ${PROJECT_SOURCE_DIR}/tools/macos-check/gnustep)
+                           ${PROJECT_SOURCE_DIR}/tests/gnustep_stand_ins)
 target_link_options(gnustep_gui INTERFACE ${gnustep_gui_libs})
 
-# The stand-ins themselves, linked wherever the Mac code runs here.
-add_library(gnustep_stand_ins STATIC ${PROJECT_SOURCE_DIR}/tools/macos-check/gnustep/stand_ins.mm)
+# The stand-ins themselves, linked only by the executables that run the Mac code here (the GNUstep
+# program and the tests), never by a library of the program. An object library, so that each of
+# them gets all of it: the categories' methods are found by the runtime, not by the linker.
+add_library(gnustep_stand_ins OBJECT ${PROJECT_SOURCE_DIR}/tests/gnustep_stand_ins/stand_ins.mm)
 target_link_libraries(gnustep_stand_ins PUBLIC gnustep_gui)

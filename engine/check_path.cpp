@@ -4,13 +4,13 @@
 #include "platform/file_error.h"
 #include "settings.h"
 
-namespace ZarpelSetup {
+namespace zarpel::ZarpelSetup {
 namespace {
 
 bool isSymbolicLink(const platform::Location& item, platform::FileManager& files)
 {
     try {
-        return files.attributesOfItem(item).type == platform::FileType::symbolicLink;
+        return files.itemType(item) == platform::FileType::symbolicLink;
     } catch (const platform::FileError&) {
         // Unreadable attributes (no such item, no permission) count as no link.
         return false;
@@ -35,4 +35,4 @@ void checkPath(const platform::Location& location, platform::FileManager& files)
     }
 }
 
-} // namespace ZarpelSetup
+} // namespace zarpel::ZarpelSetup

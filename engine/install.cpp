@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace ZarpelSetup {
+namespace zarpel::ZarpelSetup {
 namespace {
 
 using platform::Bytes;
@@ -209,7 +209,7 @@ void planComponent(std::string_view fileName, std::string_view identifier,
                    const Location& resources, Folder* destination, const CopiesMap& copies,
                    FileManager& files, Plan& plan)
 {
-    Bytes bytes = files.contentsOfFile(resources.appending(fileName));
+    Bytes bytes = files.readWholeFile(resources.appending(fileName));
     if (manifestID(bytes) != identifier) {
         throw SetupFailure(
             "The downloaded setup files do not match Zarpel. Please download setup again.");
@@ -354,4 +354,4 @@ SetupResult install(const Location& resources, const Location& destination,
     return {writeAndVerify(plan.writes, created), plan.preserved};
 }
 
-} // namespace ZarpelSetup
+} // namespace zarpel::ZarpelSetup

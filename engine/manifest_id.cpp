@@ -7,7 +7,7 @@
 #include <memory>
 #include <stdexcept>
 
-namespace ZarpelSetup {
+namespace zarpel::ZarpelSetup {
 namespace {
 
 constexpr std::string_view unreadableManifest =
@@ -83,8 +83,7 @@ std::string ManifestParser::identifier() const
     }
     // Expat hands over UTF-8 only; text the system's text layer refuses is unreadable all the same.
     try {
-        return platform::text::lowercased(
-            platform::text::trimmingWhitespacesAndNewlines(reader_.id));
+        return platform::text::lowercased(platform::text::trimmingWhiteSpace(reader_.id));
     } catch (const std::invalid_argument&) {
         throw SetupFailure(std::string(unreadableManifest));
     }
@@ -99,4 +98,4 @@ std::string manifestID(const platform::Bytes& contents)
     return parser.identifier();
 }
 
-} // namespace ZarpelSetup
+} // namespace zarpel::ZarpelSetup

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-namespace ZarpelSetup::detail {
+namespace zarpel::ZarpelSetup::detail {
 
 // Reads a manifest's identifier from bytes that arrive in chunks, each read straight into the
 // XML parser's own buffer, so that a file of any size costs one chunk of memory. Private to the
@@ -44,4 +44,4 @@ private:
     std::array<std::byte, 1> discard_{};
 };
 
-} // namespace ZarpelSetup::detail
+} // namespace zarpel::ZarpelSetup::detail

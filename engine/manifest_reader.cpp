@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-namespace ZarpelSetup::detail {
+namespace zarpel::ZarpelSetup::detail {
 namespace {
 
 // Names arrive as written, prefix included: the parser is made without namespace processing.
@@ -49,4 +49,4 @@ void ManifestReader::elementEnded(void* reader, const XML_Char* name)
     }
 }
 
-} // namespace ZarpelSetup::detail
+} // namespace zarpel::ZarpelSetup::detail

@@ -5,7 +5,7 @@
 
 #include <expat.h>
 
-namespace ZarpelSetup::detail {
+namespace zarpel::ZarpelSetup::detail {
 
 // The XML event handler behind manifestID(): collects the character data of every element
 // named exactly "Id". Private to the engine.
@@ -31,4 +31,4 @@ private:
     XML_Parser parser_ = nullptr;
 };
 
-} // namespace ZarpelSetup::detail
+} // namespace zarpel::ZarpelSetup::detail

@@ -1,8 +1,8 @@
 #pragma once
 
-namespace ZarpelSetup::detail {
+namespace zarpel::ZarpelSetup::detail {
 
 // Throws the failure of a redirected setup folder, as checkPath() does.
 [[noreturn]] void failRedirected();
 
-} // namespace ZarpelSetup::detail
+} // namespace zarpel::ZarpelSetup::detail

@@ -3,6 +3,8 @@
 #include <exception>
 #include <string>
 
+namespace zarpel {
+
 // The system's own failure: one immutable, user-facing message. what() is that message, word
 // for word, so a generic description of the failure reads exactly as the message.
 class SetupFailure : public std::exception {
@@ -18,3 +20,5 @@ public:
 private:
     std::string message_;
 };
+
+} // namespace zarpel

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace zarpel {
+
 // The outcome of an installation: how many manifest files the call created, and how many of the
 // add-in's manifests were found already installed and left in place.
 struct SetupResult {
@@ -10,3 +12,5 @@ struct SetupResult {
 
     bool operator==(const SetupResult&) const = default;
 };
+
+} // namespace zarpel

@@ -4,7 +4,6 @@
 #include "platform/bytes.h"
 #include "platform/file_manager.h"
 #include "platform/location.h"
-#include "platform/posix/posix_file_manager.h"
 
 #include <array>
 #include <functional>
@@ -15,9 +14,12 @@
 // The installer engine: puts the add-in's manifest files into PowerPoint's add-in folder as one
 // all-or-nothing step. No instances and no state; every operation is a free function.
 //
+// Every file operation goes through the FileManager that the caller hands in: the system's own in
+// the program (assembled in main), a wrapper that fails chosen operations in tests.
+//
 // Failures are thrown: SetupFailure with the engine's own messages, or platform::FileError
 // passed on unchanged. Every operation runs synchronously on the caller's thread.
-namespace ZarpelSetup {
+namespace zarpel::ZarpelSetup {
 
 // The add-in's manifest files: (file name, manifest identifier), in the order in which they are
 // validated, planned, written and rolled back. The identifier is the manifest's Id as
@@ -39,8 +41,7 @@ std::string manifestID(const platform::Bytes& contents);
 // Refuses a redirected location: throws SetupFailure("The PowerPoint setup folder is
 // redirected. ...") when the location, in standard form, or any of its ancestors below the root
 // is a symbolic link. Items whose attributes cannot be read count as no link. Changes nothing.
-void checkPath(const platform::Location& location,
-               platform::FileManager& files = platform::defaultFileManager());
+void checkPath(const platform::Location& location, platform::FileManager& files);
 
 // Installs the manifests of `resources` into `destination` (which need not exist).
 //
@@ -66,18 +67,17 @@ void checkPath(const platform::Location& location,
 //  5. powerPointRunning() is asked again, also when nothing is to be written; true fails.
 //  Every failure up to here leaves the destination exactly as it was.
 //  6. The missing folders are created, each in its parent, the leftover temporaries are
-//     removed (errors dropped), then each planned file is published
-//     (written and flushed before it is named, never replacing an item), read back through its
-//     name and compared with the bytes written. When a publication, read-back or comparison
-//     fails, every file created in this call is removed if it is still that very file, never
-//     another that took its name (errors of those removals are dropped), the folders stay, and the
-//     failure that started the rollback is thrown. No item that existed before the call is changed
-//     or removed.
+//     removed (errors dropped), then each planned file is published (never replacing an item;
+//     Folder::publishFile says what a crash can leave on each kind of file system), read back
+//     through its name and compared with the bytes written. When a publication, read-back or
+//     comparison fails, every file created in this call is removed if it is still that very file,
+//     never another that took its name (errors of those removals are dropped), the folders stay,
+//     and the failure that started the rollback is thrown. No item that existed before the call is
+//     changed or removed.
 //
 // Returns the number of files created and of copies preserved; they add up to the number of
 // components.
 SetupResult install(const platform::Location& resources, const platform::Location& destination,
-                    const std::function<bool()>& powerPointRunning,
-                    platform::FileManager& files = platform::defaultFileManager());
+                    const std::function<bool()>& powerPointRunning, platform::FileManager& files);
 
-} // namespace ZarpelSetup
+} // namespace zarpel::ZarpelSetup

@@ -6,6 +6,8 @@
 
 #include <new>
 
+namespace zarpel {
+
 std::string failureText(const std::exception_ptr& failure)
 {
     try {
@@ -26,3 +28,5 @@ std::string failureStatus(const std::exception_ptr& failure)
     return failureText(failure) + "\nIf you need help: " + std::string(settings::supportAddress) +
            ".";
 }
+
+} // namespace zarpel

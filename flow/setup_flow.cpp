@@ -5,6 +5,8 @@
 #include "flow/powerpoint_folder_selection.h"
 #include "settings.h"
 
+namespace zarpel {
+
 namespace {
 
 constexpr std::string_view documentsPath =
@@ -43,35 +45,6 @@ SetupOutcome failed(const std::exception_ptr& failure) noexcept
     }
 }
 
-// Ends the access begun to the chosen folder when the run ends, however it ends.
-class AccessScope {
-public:
-    AccessScope(platform::AccessGrants& grants, const platform::Location& location)
-        : grants_(grants)
-        , location_(location)
-        , begun_(grants.startAccessingSecurityScopedResource(location))
-    {
-    }
-    AccessScope(const AccessScope&) = delete;
-    AccessScope& operator=(const AccessScope&) = delete;
-    ~AccessScope()
-    {
-        if (!begun_) {
-            return;
-        }
-        try {
-            grants_.stopAccessingSecurityScopedResource(location_);
-        } catch (...) {
-            // Nothing more can be done about it; the run's own outcome is what the user sees.
-        }
-    }
-
-private:
-    platform::AccessGrants& grants_;
-    const platform::Location& location_;
-    bool begun_;
-};
-
 } // namespace
 
 SetupOutcome SetupFlow::install() noexcept
@@ -86,15 +59,15 @@ SetupOutcome SetupFlow::install() noexcept
 SetupOutcome SetupFlow::checkAndInstall()
 {
     platform::Workspace& workspace = services_.workspace;
-    if (!workspace.urlForApplication(powerPointBundleIdentifier)) {
+    if (!workspace.applicationLocation(powerPointBundleIdentifier)) {
         return stopped("Install and open Microsoft PowerPoint once, then return to Zarpel setup.");
     }
-    if (!workspace.runningApplications(powerPointBundleIdentifier).empty()) {
+    if (!workspace.runningProcesses(powerPointBundleIdentifier).empty()) {
         return stopped(
             "Save your presentation and quit PowerPoint, then click Set up Zarpel again.");
     }
     const platform::Location expected =
-        services_.fileManager.homeDirectoryForCurrentUser().appending(documentsPath, true);
+        services_.fileManager.homeFolder().appending(documentsPath, true);
     // Only a folder known to be missing stops the run. Where looking is not permitted (a
     // sandbox may refuse to look into another app's container), the panel decides: confirming
     // the folder there is what grants access to it.
@@ -102,22 +75,24 @@ SetupOutcome SetupFlow::checkAndInstall()
         return stopped("Open PowerPoint once so it can prepare its folders, then quit it and "
                        "return here.");
     }
-    const auto chosen = chooseDocuments(expected, services_.makeOpenPanel);
+    // The chosen folder ends the access begun to it when it goes, however the run ends.
+    const auto chosen = chooseDocuments(expected, services_.folderPanel);
     if (!chosen) {
         return stopped("Setup cancelled. No add-in files were changed.");
     }
-    if (chosen->standardized().path() != expected.standardized().path()) {
+    const platform::Location& documents = chosen->location();
+    if (documents.standardized().path() != expected.standardized().path()) {
         return stopped("macOS opened a different folder. No files were changed. Please contact " +
                        support() + " so we can help complete setup.");
     }
-    const AccessScope access(services_.accessGrants, *chosen);
-    return installFiles(chosen->appending("wef", true));
+    chosen->beginAccess();
+    return installFiles(documents.appending("wef", true));
 }
 
 SetupOutcome SetupFlow::installFiles(const platform::Location& in) noexcept
 {
     try {
-        const auto resources = services_.mainBundle.resourceURL();
+        const auto resources = services_.mainBundle.resourceFolder();
         if (!resources) {
             return {};
         }
@@ -125,7 +100,7 @@ SetupOutcome SetupFlow::installFiles(const platform::Location& in) noexcept
         const SetupResult result = ZarpelSetup::install(
             *resources, in,
             [&workspace] {
-                return !workspace.runningApplications(powerPointBundleIdentifier).empty();
+                return !workspace.runningProcesses(powerPointBundleIdentifier).empty();
             },
             services_.fileManager);
         return {successText(result.preserved), true};
@@ -133,3 +108,5 @@ SetupOutcome SetupFlow::installFiles(const platform::Location& in) noexcept
         return failed(std::current_exception());
     }
 }
+
+} // namespace zarpel

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace zarpel {
+
 // Microsoft PowerPoint, as the workspace knows it.
 inline constexpr std::string_view powerPointBundleIdentifier = "com.microsoft.Powerpoint";
 
@@ -25,7 +27,7 @@ struct SetupOutcome {
 class SetupFlow {
 public:
     explicit SetupFlow(platform::Services services)
-        : services_(std::move(services))
+        : services_(services)
     {
     }
 
@@ -43,3 +45,5 @@ private:
 
     platform::Services services_;
 };
+
+} // namespace zarpel

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+namespace zarpel {
 namespace {
 
 constexpr std::string_view unreadable =
@@ -27,9 +28,11 @@ std::optional<std::string> answer(const platform::Bytes& bytes)
 }
 
 } // namespace
+} // namespace zarpel
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    using namespace zarpel;
     const auto* begin = reinterpret_cast<const std::byte*>(data);
     const platform::Bytes bytes(begin, begin + size);
     if (answer(bytes) != answer(bytes)) {

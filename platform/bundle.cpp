@@ -1,21 +1,18 @@
 #include "platform/bundle.h"
 
-#include <string>
+namespace zarpel::platform {
 
-namespace platform {
-
-std::optional<Location> Bundle::urlForResource(std::string_view name, std::string_view extension,
-                                               FileManager& files)
+std::optional<Location> Bundle::findResource(std::string_view fileName, FileManager& files)
 {
-    const auto folder = resourceURL();
+    const auto folder = resourceFolder();
     if (!folder) {
         return std::nullopt;
     }
-    Location resource = folder->appending(std::string(name) + "." + std::string(extension));
-    if (!files.fileExists(resource)) {
+    Location resource = folder->appending(fileName);
+    if (!files.exists(resource)) {
         return std::nullopt;
     }
     return resource;
 }
 
-} // namespace platform
+} // namespace zarpel::platform

@@ -6,20 +6,18 @@
 #include <optional>
 #include <string_view>
 
-namespace platform {
+namespace zarpel::platform {
 
 // The program's own resources.
 class Bundle {
 public:
     virtual ~Bundle() = default;
 
-    // The folder that holds the resources, or none (resourceURL).
-    virtual std::optional<Location> resourceURL() = 0;
+    // The folder that holds the resources, or none.
+    virtual std::optional<Location> resourceFolder() = 0;
 
-    // The resource "<name>.<extension>" at the top of that folder, when it exists there
-    // (URLForResource:withExtension:).
-    std::optional<Location> urlForResource(std::string_view name, std::string_view extension,
-                                           FileManager& files);
+    // The resource `fileName` at the top of that folder, when it exists there.
+    std::optional<Location> findResource(std::string_view fileName, FileManager& files);
 };
 
-} // namespace platform
+} // namespace zarpel::platform

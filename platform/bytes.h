@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <vector>
 
-namespace platform {
+namespace zarpel::platform {
 
 // The whole content of one file, held in memory. Equal when length and bytes are equal.
 using Bytes = std::vector<std::byte>;
 
-} // namespace platform
+} // namespace zarpel::platform

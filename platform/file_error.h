@@ -1,33 +1,57 @@
 #pragma once
 
 #include <stdexcept>
-#include <string>
 #include <system_error>
 
-namespace platform {
+namespace zarpel::platform {
 
 class Location;
 
 // A failure of the file layer. what() is a sentence a person can act on: it names the item and
-// says in plain words what went wrong. code() keeps the system's reason for callers and tests;
-// it never appears in the text. The wording of the system's reasons is the POSIX layer's
-// (platform/posix/file_error.cpp).
+// says in plain words what went wrong (platform/file_error.cpp words every one). Each system's
+// layer turns its own error codes into a Reason, and keeps its code in code() for callers and
+// tests; the code never appears in the text.
 class FileError : public std::runtime_error {
 public:
     enum class Operation { read, list, write, createFolder, remove };
+    // Why the operation failed, as far as the text tells it.
+    enum class Reason {
+        other,
+        // No item has the name.
+        missing,
+        // A component of the path, or the item itself, is no folder.
+        notFolder,
+        isFolder,
+        // A FIFO, a device or a socket where an ordinary file was expected.
+        notOrdinaryFile,
+        // The item is a symbolic link, which the operation does not follow.
+        symbolicLink,
+        noPermission,
+        tooLarge,
+        tooManyOpenFiles,
+        noSpace,
+        readOnlyVolume,
+        diskError,
+        // An item already has the name.
+        nameTaken,
+        // Another item has taken the name of the one the operation was for.
+        replaced,
+    };
 
-    FileError(Operation operation, const Location& item, std::error_code code);
-    // A failure with a text of its own, for layers that stand in for the real one.
-    FileError(const std::string& message, std::error_code code);
+    FileError(Operation operation, const Location& item, Reason reason,
+              std::error_code systemCode = {});
 
+    Operation operation() const { return operation_; }
+    Reason reason() const { return reason_; }
+    // The system's own code for the failure.
     std::error_code code() const { return code_; }
-    // The item is a symbolic link, which the operation does not follow.
-    bool isSymbolicLink() const { return code_ == std::errc::too_many_symbolic_link_levels; }
-    // No item has the name.
-    bool isMissing() const { return code_ == std::errc::no_such_file_or_directory; }
+    bool isSymbolicLink() const { return reason_ == Reason::symbolicLink; }
+    bool isMissing() const { return reason_ == Reason::missing; }
 
 private:
+    Operation operation_;
+    Reason reason_;
     std::error_code code_;
 };
 
-} // namespace platform
+} // namespace zarpel::platform

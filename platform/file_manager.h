@@ -6,13 +6,9 @@
 
 #include <memory>
 
-namespace platform {
+namespace zarpel::platform {
 
 enum class FileType { regular, directory, symbolicLink, other };
-
-struct FileAttributes {
-    FileType type = FileType::other;
-};
 
 // What looking for an item can tell: it is there, it is definitely not there (no such item, or
 // a component of the path is no folder), or nothing can be told, because looking is not
@@ -31,20 +27,20 @@ public:
     virtual ~FileManager() = default;
 
     // The current user's home folder, as a folder location.
-    virtual Location homeDirectoryForCurrentUser() = 0;
+    virtual Location homeFolder() = 0;
     // Whether an item of any kind exists at the location; a final symbolic link is followed.
     // Never throws.
     virtual Existence existence(const Location& location) = 0;
-    // Whether an item is known to exist there (fileExistsAtPath:); unknown counts as no.
-    bool fileExists(const Location& location) { return existence(location) == Existence::exists; }
+    // Whether an item is known to exist there; unknown counts as no.
+    bool exists(const Location& location) { return existence(location) == Existence::exists; }
     // The whole content of an ordinary file. Anything else (a folder, a FIFO, a device) fails
     // at once without blocking.
-    virtual Bytes contentsOfFile(const Location& file) = 0;
-    // The attributes of the item itself: a final symbolic link is not followed.
-    virtual FileAttributes attributesOfItem(const Location& item) = 0;
+    virtual Bytes readWholeFile(const Location& file) = 0;
+    // The type of the item itself: a final symbolic link is not followed.
+    virtual FileType itemType(const Location& item) = 0;
     // Opens the folder at an absolute location, standardized first, following no symbolic link
     // in any of its components: a link anywhere on the way fails with isSymbolicLink().
     virtual std::unique_ptr<Folder> openFolder(const Location& folder) = 0;
 };
 
-} // namespace platform
+} // namespace zarpel::platform

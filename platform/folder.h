@@ -10,7 +10,7 @@
 #include <span>
 #include <string_view>
 
-namespace platform {
+namespace zarpel::platform {
 
 // Which file an item is. Equal identities mean the very same file (device and inode), whatever
 // its name.
@@ -42,23 +42,30 @@ public:
 //
 // A symbolic link is never followed: operations that meet one fail with a FileError for which
 // isSymbolicLink() is true.
+//
+// What a crash can leave is said per operation. "An application crash" is the process ending at
+// any instruction; "a system crash" is the machine losing power, so that only what was flushed
+// to stable storage survives.
 class Folder {
 public:
     virtual ~Folder() = default;
 
-    // Where the folder was when it was opened; used to name items in error texts.
+    // Where the folder was when it was opened; used to name items in error texts. Asks nothing
+    // of the file system.
     virtual const Location& location() const = 0;
 
     // Takes the folder's advisory lock, shared by every program that takes it the same way
     // (flock), and holds it until this object is gone. When another holds it, waits a bounded
     // time (the layer's choice) and answers false if it is still taken then. Where the file
-    // system has no such locks it answers true: nothing can be serialised there.
+    // system refuses such locks it answers true without a lock: nothing is serialised there. The
+    // lock binds only programs that take it.
     virtual bool lockExclusively() = 0;
 
     // Calls visit with the name of each entry directly inside, hidden ones included, in no
-    // particular order, as the listing is read: no list of names is held. A failure of the
-    // listing is thrown after the names already visited; what visit throws ends the listing
-    // and goes on to the caller.
+    // particular order, as the listing is read: no list of names is held. Not a snapshot: an
+    // entry made or removed meanwhile may or may not be visited. A failure of the listing is
+    // thrown after the names already visited; what visit throws ends the listing and goes on to
+    // the caller.
     virtual void listEntries(const std::function<void(std::string_view name)>& visit) = 0;
     // Whether an item of any kind has the name, a symbolic link included (dangling or not).
     // Never throws.
@@ -66,35 +73,65 @@ public:
 
     // Opens the folder `name`.
     virtual std::unique_ptr<Folder> openFolder(std::string_view name) = 0;
-    // Creates the folder `name` and flushes this folder's entries to stable storage, then opens
-    // it. A folder already there is accepted and opened.
+    // Creates the folder `name`, flushes this folder's entries to stable storage, then opens it.
+    // A folder already there is accepted and opened. This is not an atomic operation: when the
+    // flush or the opening fails, the new folder stays and the call fails; a system crash
+    // before the flush may lose the new folder, never leave another item in its place.
     virtual std::unique_ptr<Folder> createFolder(std::string_view name) = 0;
 
     // Reads the ordinary file `name` into sink. Anything else (a folder, a FIFO, a device) fails
-    // at once, without blocking. A file of more than `limit` bytes fails as too large before it
-    // is read, and so does one that grows past `limit` while it is read. Returns the identity of
-    // the file read.
+    // at once, without blocking and without opening it. A file of more than `limit` bytes fails
+    // as too large before it is read, and so does one that grows past `limit` while it is read.
+    // Not a snapshot: a file changed while it is read gives what was there as each chunk was
+    // read. Returns the identity of the file read.
     virtual FileIdentity readFile(std::string_view name, ByteSink& sink, std::size_t limit) = 0;
 
-    // Publishes a new file `name` that holds exactly bytes. The bytes are written and flushed to
-    // stable storage before the file gets its name, so that no moment (a crash included) shows
-    // an incomplete file under it; the name is then given without replacing anything: when any
-    // item has the name, this fails and changes nothing. The folder's entries are flushed last.
-    // On failure nothing of the call remains under `name`. Returns the new file's identity.
+    // Publishes a new file `name` that holds exactly bytes, never replacing an item: when any
+    // item has the name, this fails and changes nothing there. The file's bytes are flushed to
+    // stable storage before the call returns, and the folder's entries last. Returns the new
+    // file's identity. How the name is given depends on what the file system offers; the folder
+    // decides at its first publication and keeps to it, only ever moving down this list:
+    //
+    //  1. An unnamed file in the folder, written and flushed, then linked under `name` (Linux's
+    //     O_TMPFILE, through the process files). This is an atomic operation: the name appears
+    //     with the whole content or not at all. An application crash leaves nothing; a system
+    //     crash may lose the name given since the last flush, never leave a part of the file.
+    //  2. A hidden temporary (".zarpel-<16 hex digits>.partial"), written and flushed, then
+    //     renamed to `name` without replacing anything. This is an atomic operation as to
+    //     `name`. A crash at any moment can leave the temporary, which isLeftoverTemporary
+    //     recognises; never a part of the file under `name`.
+    //  3. As 2, where the file system cannot rename without replacing: the temporary is linked
+    //     under `name`, then its own name removed. Each step is atomic; a crash between them
+    //     leaves the whole file under both names, the temporary a leftover.
+    //  4. Where the folder can neither rename without replacing nor link, or is append-only
+    //     (nothing could rename or remove a temporary there): the file is created empty under
+    //     `name` and written there. This is not an atomic operation: an application crash or a
+    //     system crash while it is written can leave an empty or incomplete file under `name`.
+    //
+    // On failure the call removes what it made under `name` while that is still its own file.
+    // Where that removal is itself refused (an append-only folder) or fails, the file stays,
+    // and the call still fails with the first failure.
     virtual FileIdentity publishFile(std::string_view name, const Bytes& bytes) = 0;
 
     // Removes the entry `name` only if it is the file `identity`, as publishFile of this same
-    // folder answered it: the entry is first moved aside to a private name without replacing
-    // anything, and removed only if what moved is that file; anything else is moved back. When
-    // another item has taken the name, this fails and that item stays where it was.
+    // folder answered it. The entry is first moved aside to a private hidden name without
+    // replacing anything, and removed only if what moved is that file; anything else is moved
+    // back, replacing nothing, and the call fails (FileError::Reason::replaced): the other
+    // party's item stays where it was. Moving aside is atomic where the file system renames
+    // without replacing; where it can only link, it is a link and an unlink, and an item put
+    // under `name` between the two is removed. Where it can do neither, the entry is removed by
+    // name once its identity is checked: this is not an atomic operation, and an item put under
+    // `name` between the check and the removal is removed. A crash after the move aside leaves
+    // the file under the private name, a leftover that isLeftoverTemporary recognises.
     virtual void removeFile(std::string_view name, const FileIdentity& identity) = 0;
 
-    // Whether the name is exactly one that an interrupted publication of this layer leaves
-    // behind (a hidden temporary). Asks nothing of the file system.
+    // Whether the name is exactly one that an interrupted publication or removal of this layer
+    // leaves behind (a hidden temporary). Asks nothing of the file system.
     virtual bool isLeftoverTemporary(std::string_view name) const = 0;
     // Removes such a leftover when it is an ordinary file (not a link, not a folder); anything
-    // else fails and stays.
+    // else fails and stays. This is not an atomic operation: the check and the removal are two
+    // steps, and an item put under the name between them is removed.
     virtual void removeLeftoverTemporary(std::string_view name) = 0;
 };
 
-} // namespace platform
+} // namespace zarpel::platform

@@ -1,24 +1,10 @@
 #include "platform/location.h"
 
-#include <cerrno>
-#include <unistd.h>
+#include <stdexcept>
 #include <vector>
 
-namespace platform {
+namespace zarpel::platform {
 namespace {
-
-std::string currentFolder()
-{
-    std::string buffer(256, '\0');
-    while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
-        if (errno != ERANGE) {
-            return "/";
-        }
-        buffer.resize(buffer.size() * 2);
-    }
-    buffer.resize(buffer.find('\0'));
-    return buffer;
-}
 
 std::string withoutTrailingSeparators(std::string path)
 {
@@ -31,21 +17,11 @@ std::string withoutTrailingSeparators(std::string path)
 } // namespace
 
 Location::Location(std::string_view path, bool isDirectory)
-    : isDirectory_(isDirectory || (path.size() > 1 && path.back() == '/'))
+    : path_(withoutTrailingSeparators(std::string(path)))
+    , isDirectory_(isDirectory || path_ == "/" || (path.size() > 1 && path.back() == '/'))
 {
-    if (path.empty() || path.front() != '/') {
-        std::string absolute = currentFolder();
-        if (!path.empty()) {
-            absolute += '/';
-            absolute += path;
-        }
-        path_ = withoutTrailingSeparators(std::move(absolute));
-        isDirectory_ = isDirectory_ || path.empty();
-        return;
-    }
-    path_ = withoutTrailingSeparators(std::string(path));
-    if (path_ == "/") {
-        isDirectory_ = true;
+    if (!path.starts_with('/')) {
+        throw std::invalid_argument("A location needs an absolute path: " + std::string(path));
     }
 }
 
@@ -104,11 +80,4 @@ std::string_view Location::lastComponent() const
     return std::string_view(path_).substr(path_.rfind('/') + 1);
 }
 
-std::string_view Location::extension() const
-{
-    const std::string_view name = lastComponent();
-    const auto dot = name.rfind('.');
-    return dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
-}
-
-} // namespace platform
+} // namespace zarpel::platform

@@ -1,15 +1,11 @@
 #pragma once
 
-#include "platform/access_grants.h"
 #include "platform/bundle.h"
 #include "platform/file_manager.h"
-#include "platform/open_panel.h"
+#include "platform/folder_panel.h"
 #include "platform/workspace.h"
 
-#include <functional>
-#include <memory>
-
-namespace platform {
+namespace zarpel::platform {
 
 // The platform services that the window and the setup flow use, handed in by the entry point
 // (and by tests, with stand-ins where the real thing cannot show a fault).
@@ -17,9 +13,7 @@ struct Services {
     Workspace& workspace;
     Bundle& mainBundle;
     FileManager& fileManager;
-    AccessGrants& accessGrants;
-    // Makes a fresh open panel for each question.
-    std::function<std::unique_ptr<OpenPanel>()> makeOpenPanel;
+    FolderPanel& folderPanel;
 };
 
-} // namespace platform
+} // namespace zarpel::platform

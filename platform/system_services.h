@@ -4,23 +4,32 @@
 
 #include <memory>
 
-namespace platform {
+namespace zarpel::platform {
 
 // The real services of the system the program is built for, owned together for the life of the
-// program. Each system's folder defines it (platform/linux/, platform/macos/); the build links
-// the one for the system at hand.
+// program. Each system's folder assembles them once, in makeSystemServices (platform/qt/ for the
+// Linux program, platform/macos/ for the Mac one, platform/gnustep/ for the Mac program on
+// GNUstep); the build links the one for the program at hand.
 class SystemServices {
 public:
-    SystemServices();
-    SystemServices(const SystemServices&) = delete;
-    SystemServices& operator=(const SystemServices&) = delete;
-    ~SystemServices();
+    SystemServices(std::unique_ptr<FileManager> fileManager, std::unique_ptr<Workspace> workspace,
+                   std::unique_ptr<Bundle> mainBundle, std::unique_ptr<FolderPanel> folderPanel)
+        : fileManager_(std::move(fileManager))
+        , workspace_(std::move(workspace))
+        , mainBundle_(std::move(mainBundle))
+        , folderPanel_(std::move(folderPanel))
+    {
+    }
 
-    Services services();
+    Services services() const { return {*workspace_, *mainBundle_, *fileManager_, *folderPanel_}; }
 
 private:
-    struct Parts;
-    std::unique_ptr<Parts> parts_;
+    std::unique_ptr<FileManager> fileManager_;
+    std::unique_ptr<Workspace> workspace_;
+    std::unique_ptr<Bundle> mainBundle_;
+    std::unique_ptr<FolderPanel> folderPanel_;
 };
 
-} // namespace platform
+SystemServices makeSystemServices();
+
+} // namespace zarpel::platform

@@ -9,7 +9,7 @@
 //   walkthrough arrange STATE HOME           prepares HOME
 //   walkthrough pictures STATE HOME FOLDER   prepares HOME, writes FOLDER/STATE-N.png for each
 //                                            step and prints "file, a tab, caption" for each
-#include "app/setup_app.h"
+#include "app/qt/setup_app.h"
 #include "platform/qt/folder_panel_dialog.h"
 #include "platform/system_services.h"
 
@@ -35,6 +35,7 @@
 
 extern char** environ;
 
+namespace zarpel {
 namespace {
 
 namespace fs = std::filesystem;
@@ -343,7 +344,7 @@ int pictures(const State& state, const fs::path& home, const fs::path& out, int 
         standIn = startStandIn(home);
     }
     QApplication application(argc, argv);
-    platform::SystemServices system;
+    const platform::SystemServices system = platform::makeSystemServices();
     SetupApp window(system.services());
     window.applicationDidFinishLaunching();
     if (!QTest::qWaitForWindowExposed(&window)) {
@@ -351,7 +352,7 @@ int pictures(const State& state, const fs::path& home, const fs::path& out, int 
     }
     platform::Workspace& workspace = system.services().workspace;
     if (state.running && !QTest::qWaitFor([&] {
-            return !workspace.runningApplications("com.microsoft.Powerpoint").empty();
+            return !workspace.runningProcesses("com.microsoft.Powerpoint").empty();
         })) {
         std::fprintf(stderr, "walkthrough: the stand-in PowerPoint did not start\n");
         return 1;
@@ -402,9 +403,11 @@ int usage()
 }
 
 } // namespace
+} // namespace zarpel
 
 int main(int argc, char** argv)
 {
+    using namespace zarpel;
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "list" && argc == 2) {
         for (const State& state : states()) {

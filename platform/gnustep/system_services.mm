@@ -1,30 +1,23 @@
 #include "platform/system_services.h"
 
 #include "platform/linux/linux_workspace.h"
-#include "platform/macos/macos_access_grants.h"
 #include "platform/macos/macos_bundle.h"
-#include "platform/macos/macos_open_panel.h"
+#include "platform/macos/macos_folder_panel.h"
+#include "platform/macos/sandbox_home.h"
 #include "platform/posix/posix_file_manager.h"
 
-namespace platform {
+namespace zarpel::platform {
 
-struct SystemServices::Parts {
-    LinuxWorkspace workspace;
-    MacMainBundle mainBundle;
-    SecurityScopedAccessGrants accessGrants;
-};
-
-SystemServices::SystemServices()
-    : parts_(std::make_unique<Parts>())
+// The Mac program on GNUstep: its own bundle and panel over GNUstep's AppKit, the Linux desktop's
+// applications (GNUstep's NSWorkspace finds none by bundle identifier), and the POSIX file
+// layer with the Mac's home rule.
+SystemServices makeSystemServices()
 {
+    PosixOptions options;
+    options.homeRule = homeOutsideSandbox;
+    return {std::make_unique<PosixFileManager>(std::move(options)),
+            std::make_unique<LinuxWorkspace>(), std::make_unique<MacMainBundle>(),
+            std::make_unique<MacFolderPanel>()};
 }
 
-SystemServices::~SystemServices() = default;
-
-Services SystemServices::services()
-{
-    return Services{parts_->workspace, parts_->mainBundle, defaultFileManager(),
-                    parts_->accessGrants, [] { return std::make_unique<MacOpenPanel>(); }};
-}
-
-} // namespace platform
+} // namespace zarpel::platform

@@ -7,7 +7,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
-namespace platform::text {
+namespace zarpel::platform::text {
 namespace {
 
 bool isWhiteSpaceOrNewline(UChar32 c)
@@ -39,7 +39,7 @@ void checkUTF8(std::string_view text)
 
 } // namespace
 
-std::string trimmingWhitespacesAndNewlines(std::string_view text)
+std::string trimmingWhiteSpace(std::string_view text)
 {
     checkUTF8(text);
     const auto* s = reinterpret_cast<const uint8_t*>(text.data());
@@ -88,4 +88,4 @@ std::string lowercased(std::string_view text)
     return result;
 }
 
-} // namespace platform::text
+} // namespace zarpel::platform::text

@@ -5,7 +5,7 @@
 #include <dlfcn.h>
 #include <optional>
 
-namespace platform {
+namespace zarpel::platform {
 namespace {
 
 std::optional<GioFunctions> load()
@@ -39,4 +39,4 @@ const GioFunctions* gio()
     return functions ? &*functions : nullptr;
 }
 
-} // namespace platform
+} // namespace zarpel::platform

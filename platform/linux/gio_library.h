@@ -3,7 +3,7 @@
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 
-namespace platform {
+namespace zarpel::platform {
 
 // GIO's functions that the workspace uses, loaded when first asked for. GIO and the libraries it
 // brings (GObject, libmount, libselinux, ...) would otherwise cost every start of the program
@@ -24,4 +24,4 @@ struct GioFunctions {
 // workspace knows no application and opens nothing.
 const GioFunctions* gio();
 
-} // namespace platform
+} // namespace zarpel::platform

@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace platform {
+namespace zarpel::platform {
 namespace {
 
 struct ObjectUnref {
@@ -113,7 +113,7 @@ std::vector<int> processesRunning(const std::string& program)
 
 } // namespace
 
-std::optional<Location> LinuxWorkspace::urlForApplication(std::string_view bundleIdentifier)
+std::optional<Location> LinuxWorkspace::applicationLocation(std::string_view bundleIdentifier)
 {
     const DesktopEntry entry = desktopEntry(bundleIdentifier);
     if (!entry) {
@@ -126,7 +126,7 @@ std::optional<Location> LinuxWorkspace::urlForApplication(std::string_view bundl
     return Location(file);
 }
 
-std::vector<int> LinuxWorkspace::runningApplications(std::string_view bundleIdentifier)
+std::vector<int> LinuxWorkspace::runningProcesses(std::string_view bundleIdentifier)
 {
     const DesktopEntry entry = desktopEntry(bundleIdentifier);
     if (!entry) {
@@ -136,7 +136,7 @@ std::vector<int> LinuxWorkspace::runningApplications(std::string_view bundleIden
     return program.empty() ? std::vector<int>() : processesRunning(program);
 }
 
-void LinuxWorkspace::openApplication(const Location& application)
+void LinuxWorkspace::launchApplication(const Location& application)
 {
     if (gio() == nullptr) {
         return;
@@ -157,10 +157,10 @@ void LinuxWorkspace::openApplication(const Location& application)
     gio()->appInfoLaunch(asApplication(entry.get()), nullptr, nullptr, nullptr);
 }
 
-bool LinuxWorkspace::openURL(std::string_view url)
+bool LinuxWorkspace::openWebPage(std::string_view url)
 {
     return gio() != nullptr &&
            gio()->appInfoLaunchDefaultForUri(std::string(url).c_str(), nullptr, nullptr) != FALSE;
 }
 
-} // namespace platform
+} // namespace zarpel::platform

@@ -2,7 +2,7 @@
 
 #include "platform/workspace.h"
 
-namespace platform {
+namespace zarpel::platform {
 
 // The workspace on a Linux desktop. An application's bundle identifier names its desktop entry,
 // "<identifier>.desktop", found through the XDG data folders by GIO; the entry's file is the
@@ -11,10 +11,10 @@ namespace platform {
 // resolved through PATH, compared as canonical paths.
 class LinuxWorkspace final : public Workspace {
 public:
-    std::optional<Location> urlForApplication(std::string_view bundleIdentifier) override;
-    std::vector<int> runningApplications(std::string_view bundleIdentifier) override;
-    void openApplication(const Location& application) override;
-    bool openURL(std::string_view url) override;
+    std::optional<Location> applicationLocation(std::string_view bundleIdentifier) override;
+    std::vector<int> runningProcesses(std::string_view bundleIdentifier) override;
+    void launchApplication(const Location& application) override;
+    bool openWebPage(std::string_view url) override;
 };
 
-} // namespace platform
+} // namespace zarpel::platform

@@ -2,7 +2,7 @@
 
 #include <dlfcn.h>
 
-namespace platform {
+namespace zarpel::platform {
 
 // Looks up `name` in a library opened with dlopen, typed as the function it names; false when
 // the library has no such symbol. For libraries loaded when first used, not at start.
@@ -12,4 +12,4 @@ template <typename Function> bool resolve(void* library, const char* name, Funct
     return function != nullptr;
 }
 
-} // namespace platform
+} // namespace zarpel::platform

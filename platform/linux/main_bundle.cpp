@@ -3,7 +3,7 @@
 #include <climits>
 #include <unistd.h>
 
-namespace platform {
+namespace zarpel::platform {
 namespace {
 
 // The running program's own path, as the kernel reports it.
@@ -19,7 +19,7 @@ std::optional<Location> executable()
 
 } // namespace
 
-std::optional<Location> MainBundle::resourceURL()
+std::optional<Location> MainBundle::resourceFolder()
 {
     const auto program = executable();
     if (!program) {
@@ -28,11 +28,11 @@ std::optional<Location> MainBundle::resourceURL()
     const Location folder = program->parent();
     for (const auto* relative : {"resources", "../share/zarpel-setup/resources"}) {
         const Location candidate = folder.appending(relative, true).standardized();
-        if (files_.fileExists(candidate)) {
+        if (files_.exists(candidate)) {
             return candidate;
         }
     }
     return std::nullopt;
 }
 
-} // namespace platform
+} // namespace zarpel::platform

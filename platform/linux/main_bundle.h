@@ -3,7 +3,7 @@
 #include "platform/bundle.h"
 #include "platform/file_manager.h"
 
-namespace platform {
+namespace zarpel::platform {
 
 // The resources beside the running executable: "resources" next to it (the build tree), or
 // "../share/zarpel-setup/resources" (after installation).
@@ -14,10 +14,10 @@ public:
     {
     }
 
-    std::optional<Location> resourceURL() override;
+    std::optional<Location> resourceFolder() override;
 
 private:
     FileManager& files_;
 };
 
-} // namespace platform
+} // namespace zarpel::platform

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <xcb/xcb.h>
 
-namespace platform {
+namespace zarpel::platform {
 namespace {
 
 // The X client library's functions that are used here, loaded on the first call.
@@ -231,4 +231,4 @@ void bringToFront(const std::vector<int>& processes)
     }
 }
 
-} // namespace platform
+} // namespace zarpel::platform

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-namespace platform {
+namespace zarpel::platform {
 
 // Brings the topmost window that one of these processes shows on the X display (DISPLAY) to the
 // front and gives it the keyboard: through the window manager's _NET_ACTIVE_WINDOW where one
@@ -12,4 +12,4 @@ namespace platform {
 // for, as GIO is.
 void bringToFront(const std::vector<int>& processes);
 
-} // namespace platform
+} // namespace zarpel::platform

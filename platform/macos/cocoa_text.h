@@ -8,7 +8,7 @@
 #include <string_view>
 
 // Conversions between the plain C++ types of the platform interfaces and Foundation's.
-namespace platform::cocoa {
+namespace zarpel::platform::cocoa {
 
 inline NSString* text(std::string_view value)
 {
@@ -28,4 +28,4 @@ inline NSURL* fileURL(const Location& location)
     return [NSURL fileURLWithPath:text(location.path()) isDirectory:location.isDirectory()];
 }
 
-} // namespace platform::cocoa
+} // namespace zarpel::platform::cocoa

@@ -4,7 +4,7 @@
 #import <Foundation/Foundation.h>
 #include <stdexcept>
 
-namespace platform::text {
+namespace zarpel::platform::text {
 namespace {
 
 NSString* fromUTF8(std::string_view text)
@@ -18,7 +18,7 @@ NSString* fromUTF8(std::string_view text)
 
 } // namespace
 
-std::string trimmingWhitespacesAndNewlines(std::string_view text)
+std::string trimmingWhiteSpace(std::string_view text)
 {
     @autoreleasepool {
         return cocoa::text([fromUTF8(text)
@@ -34,4 +34,4 @@ std::string lowercased(std::string_view text)
     }
 }
 
-} // namespace platform::text
+} // namespace zarpel::platform::text

@@ -2,12 +2,13 @@
 
 #include "platform/bundle.h"
 
-namespace platform {
+namespace zarpel::platform {
 
-// The app bundle's Contents/Resources folder (NSBundle's main bundle).
+// The app bundle's Contents/Resources folder.
 class MacMainBundle final : public Bundle {
 public:
-    std::optional<Location> resourceURL() override;
+    // NSBundle's mainBundle, its resourceURL.
+    std::optional<Location> resourceFolder() override;
 };
 
-} // namespace platform
+} // namespace zarpel::platform

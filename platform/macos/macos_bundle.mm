@@ -4,9 +4,9 @@
 
 #import <Foundation/Foundation.h>
 
-namespace platform {
+namespace zarpel::platform {
 
-std::optional<Location> MacMainBundle::resourceURL()
+std::optional<Location> MacMainBundle::resourceFolder()
 {
     @autoreleasepool {
         NSURL* folder = [[NSBundle mainBundle] resourceURL];
@@ -17,4 +17,4 @@ std::optional<Location> MacMainBundle::resourceURL()
     }
 }
 
-} // namespace platform
+} // namespace zarpel::platform

@@ -2,15 +2,19 @@
 
 #include "platform/workspace.h"
 
-namespace platform {
+namespace zarpel::platform {
 
 // Applications by bundle identifier through NSWorkspace and NSRunningApplication.
 class MacWorkspace final : public Workspace {
 public:
-    std::optional<Location> urlForApplication(std::string_view bundleIdentifier) override;
-    std::vector<int> runningApplications(std::string_view bundleIdentifier) override;
-    void openApplication(const Location& application) override;
-    bool openURL(std::string_view url) override;
+    // URLForApplicationWithBundleIdentifier:
+    std::optional<Location> applicationLocation(std::string_view bundleIdentifier) override;
+    // runningApplicationsWithBundleIdentifier:
+    std::vector<int> runningProcesses(std::string_view bundleIdentifier) override;
+    // openApplicationAtURL:configuration:completionHandler:
+    void launchApplication(const Location& application) override;
+    // openURL:
+    bool openWebPage(std::string_view url) override;
 };
 
-} // namespace platform
+} // namespace zarpel::platform

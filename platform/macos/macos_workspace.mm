@@ -4,9 +4,9 @@
 
 #import <AppKit/AppKit.h>
 
-namespace platform {
+namespace zarpel::platform {
 
-std::optional<Location> MacWorkspace::urlForApplication(std::string_view bundleIdentifier)
+std::optional<Location> MacWorkspace::applicationLocation(std::string_view bundleIdentifier)
 {
     @autoreleasepool {
         NSURL* application = [[NSWorkspace sharedWorkspace]
@@ -19,7 +19,7 @@ std::optional<Location> MacWorkspace::urlForApplication(std::string_view bundleI
     }
 }
 
-std::vector<int> MacWorkspace::runningApplications(std::string_view bundleIdentifier)
+std::vector<int> MacWorkspace::runningProcesses(std::string_view bundleIdentifier)
 {
     @autoreleasepool {
         // The running applications' list changes only as the main run loop turns. A setup run
@@ -38,7 +38,7 @@ std::vector<int> MacWorkspace::runningApplications(std::string_view bundleIdenti
     }
 }
 
-void MacWorkspace::openApplication(const Location& application)
+void MacWorkspace::launchApplication(const Location& application)
 {
     @autoreleasepool {
         // A fresh configuration each time: the system's defaults, which bring an instance that
@@ -50,7 +50,7 @@ void MacWorkspace::openApplication(const Location& application)
     }
 }
 
-bool MacWorkspace::openURL(std::string_view url)
+bool MacWorkspace::openWebPage(std::string_view url)
 {
     @autoreleasepool {
         NSURL* page = [NSURL URLWithString:cocoa::text(url)];
@@ -58,4 +58,4 @@ bool MacWorkspace::openURL(std::string_view url)
     }
 }
 
-} // namespace platform
+} // namespace zarpel::platform

@@ -3,7 +3,7 @@
 #import <Foundation/Foundation.h>
 #include <utility>
 
-namespace platform::cocoa {
+namespace zarpel::platform::cocoa {
 
 // A strong reference to an Objective-C object held by C++ code, alike under ARC (the Mac build)
 // and under manual reference counting (GNUstep's runtime, which has no ARC).
@@ -66,4 +66,4 @@ template <class T> T* autoreleased(T* created)
 #endif
 }
 
-} // namespace platform::cocoa
+} // namespace zarpel::platform::cocoa

@@ -1,7 +1,6 @@
 #include "platform/posix/posix_file_manager.h"
 
 #include "platform/file_error.h"
-#include "platform/posix/home_folder.h"
 #include "platform/posix/posix_io.h"
 
 #include <cerrno>
@@ -17,7 +16,7 @@
 #include <linux/openat2.h>
 #endif
 
-namespace platform {
+namespace zarpel::platform {
 using posix::Descriptor;
 using posix::fail;
 
@@ -26,7 +25,7 @@ PosixFileManager::PosixFileManager(PosixOptions options)
 {
 }
 
-Location PosixFileManager::homeDirectoryForCurrentUser()
+Location PosixFileManager::homeFolder()
 {
     std::string buffer(16384, '\0');
     struct passwd entry {};
@@ -36,7 +35,14 @@ Location PosixFileManager::homeDirectoryForCurrentUser()
         found != nullptr) {
         accountHome = found->pw_dir;
     }
-    return Location::directory(homeFolder(std::getenv("HOME"), accountHome));
+    const char* environmentHome = std::getenv("HOME");
+    if (options_->homeRule) {
+        return Location::directory(options_->homeRule(environmentHome, accountHome));
+    }
+    if (environmentHome != nullptr && environmentHome[0] == '/') {
+        return Location::directory(environmentHome);
+    }
+    return Location::directory(accountHome != nullptr && accountHome[0] == '/' ? accountHome : "/");
 }
 
 Existence PosixFileManager::existence(const Location& location)
@@ -48,7 +54,7 @@ Existence PosixFileManager::existence(const Location& location)
     return errno == ENOENT || errno == ENOTDIR ? Existence::missing : Existence::unknown;
 }
 
-Bytes PosixFileManager::contentsOfFile(const Location& file)
+Bytes PosixFileManager::readWholeFile(const Location& file)
 {
     // O_NONBLOCK: opening a FIFO must not wait for a writer. Only ordinary files are read.
     Descriptor fd(
@@ -82,22 +88,22 @@ Bytes PosixFileManager::contentsOfFile(const Location& file)
     return bytes;
 }
 
-FileAttributes PosixFileManager::attributesOfItem(const Location& item)
+FileType PosixFileManager::itemType(const Location& item)
 {
     struct stat status {};
     if (posix::uninterrupted([&] { return ::lstat(item.path().c_str(), &status); }) != 0) {
         fail(FileError::Operation::read, item, errno);
     }
     if (S_ISLNK(status.st_mode)) {
-        return {FileType::symbolicLink};
+        return FileType::symbolicLink;
     }
     if (S_ISDIR(status.st_mode)) {
-        return {FileType::directory};
+        return FileType::directory;
     }
     if (S_ISREG(status.st_mode)) {
-        return {FileType::regular};
+        return FileType::regular;
     }
-    return {FileType::other};
+    return FileType::other;
 }
 
 namespace {
@@ -177,10 +183,4 @@ std::unique_ptr<Folder> PosixFileManager::openComponentByComponent(const Locatio
     return std::make_unique<PosixFolder>(std::move(fd), folder, options_);
 }
 
-FileManager& defaultFileManager()
-{
-    static PosixFileManager shared;
-    return shared;
-}
-
-} // namespace platform
+} // namespace zarpel::platform

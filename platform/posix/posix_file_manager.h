@@ -6,7 +6,7 @@
 #include <atomic>
 #include <memory>
 
-namespace platform {
+namespace zarpel::platform {
 
 // The file manager over POSIX calls (open, openat, read, fstatat, mkdirat, linkat, renameat,
 // unlinkat, fsync, flock), and the system's call that opens a path with no link in it.
@@ -14,10 +14,10 @@ class PosixFileManager final : public FileManager {
 public:
     explicit PosixFileManager(PosixOptions options = {});
 
-    Location homeDirectoryForCurrentUser() override;
+    Location homeFolder() override;
     Existence existence(const Location& location) override;
-    Bytes contentsOfFile(const Location& file) override;
-    FileAttributes attributesOfItem(const Location& item) override;
+    Bytes readWholeFile(const Location& file) override;
+    FileType itemType(const Location& item) override;
     std::unique_ptr<Folder> openFolder(const Location& folder) override;
 
 private:
@@ -29,7 +29,4 @@ private:
     std::atomic<bool> oneCallRefused_ = false;
 };
 
-// The process-wide real file manager.
-FileManager& defaultFileManager();
-
-} // namespace platform
+} // namespace zarpel::platform

@@ -15,7 +15,7 @@
 #include <sys/ioctl.h>
 #endif
 
-namespace platform {
+namespace zarpel::platform {
 namespace {
 
 using posix::Descriptor;
@@ -156,7 +156,7 @@ std::unique_ptr<Folder> PosixFolder::createFolder(std::string_view name)
     try {
         return openFolder(name);
     } catch (const FileError& error) {
-        fail(FileError::Operation::createFolder, created, error.code().value());
+        throw FileError(FileError::Operation::createFolder, created, error.reason(), error.code());
     }
 }
 
@@ -535,4 +535,4 @@ void PosixFolder::removeLeftoverTemporary(std::string_view name)
     }
 }
 
-} // namespace platform
+} // namespace zarpel::platform

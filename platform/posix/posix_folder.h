@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-namespace platform {
+namespace zarpel::platform {
 
 // A folder held open by its descriptor; every operation is relative to it (openat, mkdirat,
 // unlinkat, fstatat, linkat, renameat2) and follows no symbolic link. A file's identity from
@@ -61,4 +61,4 @@ private:
     std::vector<posix::Descriptor> published_;
 };
 
-} // namespace platform
+} // namespace zarpel::platform

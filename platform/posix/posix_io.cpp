@@ -4,7 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace platform::posix {
+namespace zarpel::platform::posix {
 
 Descriptor& Descriptor::operator=(Descriptor&& other) noexcept
 {
@@ -30,16 +30,50 @@ void Descriptor::reset()
     }
 }
 
-int Descriptor::close()
+FileError::Reason reasonOf(int error)
 {
-    const int result = ::close(fd_);
-    fd_ = -1;
-    return result == 0 || errno == EINTR ? 0 : errno;
+    using Reason = FileError::Reason;
+    switch (error) {
+    case ENOENT:
+        return Reason::missing;
+    case ENOTDIR:
+        return Reason::notFolder;
+    case EISDIR:
+        return Reason::isFolder;
+    case EINVAL:
+    case ENXIO:
+    case ENODEV:
+        return Reason::notOrdinaryFile;
+    case ELOOP:
+        return Reason::symbolicLink;
+    case EACCES:
+    case EPERM:
+        return Reason::noPermission;
+    case EFBIG:
+        return Reason::tooLarge;
+    case EMFILE:
+    case ENFILE:
+    case ENOMEM:
+        return Reason::tooManyOpenFiles;
+    case ENOSPC:
+    case EDQUOT:
+        return Reason::noSpace;
+    case EROFS:
+        return Reason::readOnlyVolume;
+    case EIO:
+        return Reason::diskError;
+    case EEXIST:
+        return Reason::nameTaken;
+    case ESTALE:
+        return Reason::replaced;
+    default:
+        return Reason::other;
+    }
 }
 
 void fail(FileError::Operation operation, const Location& item, int error)
 {
-    throw FileError(operation, item, {error, std::system_category()});
+    throw FileError(operation, item, reasonOf(error), {error, std::system_category()});
 }
 
 int openRetrying(const char* path, int flags, mode_t mode)
@@ -137,4 +171,4 @@ struct stat ordinaryFileStatus(int fd, const Location& file)
     return status;
 }
 
-} // namespace platform::posix
+} // namespace zarpel::platform::posix

@@ -11,7 +11,7 @@
 #include <type_traits>
 
 // Small helpers over POSIX calls, shared by the POSIX file manager and its folders.
-namespace platform::posix {
+namespace zarpel::platform::posix {
 
 // Owns a file descriptor and closes it when it goes out of scope.
 class Descriptor {
@@ -34,20 +34,27 @@ public:
     bool valid() const { return fd_ >= 0; }
     int release();
     void reset();
-    // Closes now and reports the result: 0, or the errno of a failed close.
-    int close();
 
 private:
     int fd_ = -1;
 };
 
+// The reason of the file layer's errors for a POSIX error number.
+FileError::Reason reasonOf(int error);
+// Throws the FileError of `operation` on `item` for a POSIX error number.
 [[noreturn]] void fail(FileError::Operation operation, const Location& item, int error);
 
 // Makes a system call, and makes it again for as long as a signal interrupts it (EINTR), in the
-// manner of Chromium's HANDLE_EINTR: an interrupted call is never a failure. `call` answers a
-// negative number or a null pointer, with errno set, when it fails. Every call of this layer
-// that can be interrupted goes through here; close() does not, since the descriptor is gone
-// even when it reports EINTR.
+// manner of Chromium's HANDLE_EINTR: an interrupted call is never a failure. A signal whose
+// handler was installed without SA_RESTART (as libraries and test harnesses do) interrupts slow
+// calls: open of a FIFO or a network file, read, write, fsync, flock's wait, readdir on network
+// file systems. Every call of this layer that can be interrupted goes through here: open,
+// openat, read, write, fstat, fstatat, fsync and F_FULLFSYNC, mkdirat, linkat, renameat2 or
+// renameatx_np, unlinkat, flock, ioctl, readdir. `call` answers a negative number or a null
+// pointer, with errno set, when it fails.
+//
+// close() is never retried: after EINTR the descriptor is already released on Linux and macOS,
+// and its number may have been given to another open meanwhile, which a second close would end.
 template <typename Call> auto uninterrupted(Call&& call)
 {
     for (;;) {
@@ -90,4 +97,4 @@ FileIdentity identityOf(const struct stat& status);
 // ordinary file (a folder, a FIFO, a device).
 struct stat ordinaryFileStatus(int fd, const Location& file);
 
-} // namespace platform::posix
+} // namespace zarpel::platform::posix

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-namespace platform {
+namespace zarpel::platform {
 
 struct PosixOptions {
     // How a new file gets its name. Where the file system cannot do what the chosen way needs,
@@ -39,9 +39,13 @@ struct PosixOptions {
     std::string processFiles = "/proc/self/fd";
     // How long Folder::lockExclusively waits for another holder of the lock.
     std::chrono::milliseconds lockWait{5000};
+    // Which folder is the user's home, from the HOME variable and the user database's home of the
+    // account (either may be null). By default HOME when it is an absolute path, else the
+    // account's, else "/"; a system with rules of its own (the App Sandbox) sets its own.
+    std::function<std::string(const char* environmentHome, const char* accountHome)> homeRule;
     // Called just before each system call that changes the disk. Tests end the process there,
     // to stand for a crash or a power loss at that moment, or hold it there.
     std::function<void()> beforeChange;
 };
 
-} // namespace platform
+} // namespace zarpel::platform

@@ -1,6 +1,6 @@
 #include "platform/qt/folder_panel_dialog.h"
 
-#include "platform/contrast.h"
+#include "platform/qt/contrast.h"
 
 #include <algorithm>
 #include <functional>
@@ -27,7 +27,7 @@
 #include <QToolButton>
 #include <QTreeView>
 
-namespace platform {
+namespace zarpel::platform {
 
 // The list of the current folder's entries. Type-ahead starts afresh in each folder, and the
 // keys that move between folders are handed to the panel.
@@ -566,10 +566,10 @@ void FolderPanelDialog::confirm()
     const QStringList paths = candidates();
     for (const QString& path : paths) {
         const bool folder = QFileInfo(path).isDir();
-        if (delegate_ == nullptr) {
+        if (!validation_) {
             continue;
         }
-        if (const auto refusal = delegate_->validate(Location(path.toStdString(), folder))) {
+        if (const auto refusal = validation_(Location(path.toStdString(), folder))) {
             refuse(QString::fromStdString(*refusal));
             return;
         }
@@ -589,4 +589,4 @@ void FolderPanelDialog::refuse(const QString& text)
     folders_->setFocus(Qt::OtherFocusReason);
 }
 
-} // namespace platform
+} // namespace zarpel::platform

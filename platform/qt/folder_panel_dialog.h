@@ -1,6 +1,10 @@
 #pragma once
 
-#include "platform/open_panel.h"
+#include "platform/location.h"
+
+#include <functional>
+#include <optional>
+#include <string>
 
 #include <QDialog>
 
@@ -11,7 +15,7 @@ class QListWidget;
 class QPushButton;
 class QToolButton;
 
-namespace platform {
+namespace zarpel::platform {
 
 class FolderView;
 class PathLabel;
@@ -19,7 +23,7 @@ class PathLabel;
 // The folder panel's window: a message, a sidebar of places (the home folder and the folder the
 // panel starts in), the folders of the current one with their dates, the current folder's path,
 // and the cancel and confirm buttons. Confirming offers the selected folder, or else the current
-// one, to the delegate; a refusal is shown in the panel, which stays open. It keeps no history
+// one, to the validation; a refusal is shown in the panel, which stays open. It keeps no history
 // and writes no settings.
 //
 // The keyboard, as in the Mac's panel and GTK's: the folder list has the focus first; Return (or
@@ -37,7 +41,9 @@ public:
     void setShowsFiles(bool shows);
     void setShowsHiddenFiles(bool shows);
     void setAllowsMultipleSelection(bool allows);
-    void setDelegate(OpenPanelDelegate* delegate) { delegate_ = delegate; }
+    // Judges each confirmed folder: none accepts it, a text refuses it.
+    using Validation = std::function<std::optional<std::string>(const Location& candidate)>;
+    void setValidation(Validation validation) { validation_ = std::move(validation); }
     // The folder shown first, which also becomes a place of the sidebar.
     void setStartFolder(const QString& path);
 
@@ -76,9 +82,9 @@ private:
     QToolButton* up_;
     QPushButton* cancel_;
     QPushButton* confirm_;
-    OpenPanelDelegate* delegate_ = nullptr;
+    Validation validation_;
     bool showsFiles_ = false;
     QStringList chosen_;
 };
 
-} // namespace platform
+} // namespace zarpel::platform

@@ -2,7 +2,7 @@
 // container folders, a desktop entry for a stand-in PowerPoint, and the system's own services
 // as the program gets them (workspace, panel, file manager, resource folder). Only the user is
 // simulated.
-#include "app/setup_app.h"
+#include "app/qt/setup_app.h"
 #include "platform/linux/linux_workspace.h"
 #include "platform/qt/folder_panel_dialog.h"
 #include "platform/system_services.h"
@@ -21,11 +21,12 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+namespace zarpel {
 namespace {
 
 namespace fs = std::filesystem;
 
-testing_support::TempFolder* home = nullptr;
+test_support::TempFolder* home = nullptr;
 const fs::path wef = "Library/Containers/com.microsoft.Powerpoint/Data/Documents/wef";
 
 class EndToEnd : public ::testing::Test {
@@ -68,7 +69,7 @@ protected:
     std::string status() { return find<QLabel>("status")->text().toStdString(); }
 
     QTimer answering;
-    platform::SystemServices system;
+    platform::SystemServices system = platform::makeSystemServices();
     SetupApp app;
     // To see PowerPoint's stand-in run.
     platform::LinuxWorkspace workspace;
@@ -84,10 +85,10 @@ TEST_F(EndToEnd, InstallsBothManifestsThenOffersToOpenPowerPoint)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&app));
     pressSetUp();
     EXPECT_EQ(status(), "Zarpel is ready." + guidance);
-    EXPECT_EQ(testing_support::snapshot(home->path() / wef),
-              (testing_support::Snapshot{
-                  {"zarpel.xml", "file:" + testing_support::zarpelManifest()},
-                  {"zarpel_presenter.xml", "file:" + testing_support::presenterManifest()},
+    EXPECT_EQ(test_support::snapshot(home->path() / wef),
+              (test_support::Snapshot{
+                  {"zarpel.xml", "file:" + test_support::zarpelManifest()},
+                  {"zarpel_presenter.xml", "file:" + test_support::presenterManifest()},
               }));
     EXPECT_FALSE(find<QPushButton>("installButton")->isVisible());
     EXPECT_TRUE(find<QPushButton>("openButton")->isVisible());
@@ -97,7 +98,7 @@ TEST_F(EndToEnd, InstallsBothManifestsThenOffersToOpenPowerPoint)
     std::vector<int> running;
     for (int i = 0; i < 250 && running.empty(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        running = workspace.runningApplications(powerPointBundleIdentifier);
+        running = workspace.runningProcesses(powerPointBundleIdentifier);
     }
     EXPECT_FALSE(running.empty());
     for (const int pid : running) {
@@ -107,22 +108,24 @@ TEST_F(EndToEnd, InstallsBothManifestsThenOffersToOpenPowerPoint)
 
 TEST_F(EndToEnd, KeepsACopyAlreadyInstalledUnderAnotherName)
 {
-    home->write((wef / "Zarpel Old.XML").string(), testing_support::presenterManifest());
+    home->write((wef / "Zarpel Old.XML").string(), test_support::presenterManifest());
     pressSetUp();
     EXPECT_EQ(status(), "Zarpel is ready. Your existing connections were preserved." + guidance);
-    EXPECT_EQ(testing_support::snapshot(home->path() / wef),
-              (testing_support::Snapshot{
-                  {"Zarpel Old.XML", "file:" + testing_support::presenterManifest()},
-                  {"zarpel.xml", "file:" + testing_support::zarpelManifest()},
+    EXPECT_EQ(test_support::snapshot(home->path() / wef),
+              (test_support::Snapshot{
+                  {"Zarpel Old.XML", "file:" + test_support::presenterManifest()},
+                  {"zarpel.xml", "file:" + test_support::zarpelManifest()},
               }));
 }
 
 } // namespace
+} // namespace zarpel
 
 int main(int argc, char** argv)
 {
+    using namespace zarpel;
     ::testing::InitGoogleTest(&argc, argv);
-    testing_support::TempFolder folder;
+    test_support::TempFolder folder;
     home = &folder;
     home->makeFolder(wef.parent_path().string());
     home->makeFolder("bin");

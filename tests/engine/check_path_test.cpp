@@ -2,14 +2,17 @@
 #include "engine/zarpel_setup.h"
 #include "settings.h"
 #include "tests/support/faulty_file_manager.h"
+#include "tests/support/real_file_manager.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
+namespace zarpel {
+
 namespace {
 
 using platform::Location;
-using testing_support::TempFolder;
+using test_support::TempFolder;
 
 const std::string redirected = "The PowerPoint setup folder is redirected. Contact " +
                                std::string(settings::supportAddress) +
@@ -17,7 +20,7 @@ const std::string redirected = "The PowerPoint setup folder is redirected. Conta
 
 // Whether checkPath refuses the location; any other outcome fails the test.
 bool refused(const Location& location,
-             platform::FileManager& files = platform::defaultFileManager())
+             platform::FileManager& files = test_support::realFileManager())
 {
     try {
         ZarpelSetup::checkPath(location, files);
@@ -72,7 +75,7 @@ TEST(CheckPath, ALinkDirectlyBelowTheRootIsRefused)
 
 TEST(CheckPath, TheRootIsNeverExaminedAndEachComponentOnce)
 {
-    testing_support::FaultyFileManager files;
+    test_support::FaultyFileManager files;
     EXPECT_FALSE(refused(Location("/"), files));
     EXPECT_FALSE(refused(Location("/.."), files));
     EXPECT_EQ(files.operations(), 0);
@@ -91,11 +94,13 @@ TEST(CheckPath, UnreadableAttributesAreSkipped)
     TempFolder temp;
     temp.makeFolder("real");
     const Location link = temp.makeLink("link", temp.path() / "real");
-    testing_support::FaultyFileManager files;
+    test_support::FaultyFileManager files;
     EXPECT_TRUE(refused(link, files));
     // The same link, when its attributes cannot be read, counts as no link.
-    files.failAt(files.operations() + 1, testing_support::FaultyFileManager::Mode::once);
+    files.failAt(files.operations() + 1, test_support::FaultyFileManager::Mode::once);
     EXPECT_FALSE(refused(link, files));
 }
 
 } // namespace
+
+} // namespace zarpel

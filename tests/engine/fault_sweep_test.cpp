@@ -8,11 +8,13 @@
 
 #include <gtest/gtest.h>
 
+namespace zarpel {
+
 namespace {
 
-using testing_support::EngineFolders;
-using testing_support::FaultyFileManager;
-using testing_support::Snapshot;
+using test_support::EngineFolders;
+using test_support::FaultyFileManager;
+using test_support::Snapshot;
 
 struct Fixture {
     const char* name;
@@ -27,7 +29,7 @@ class FaultSweep : public ::testing::TestWithParam<
 void arrange(EngineFolders& folders, const Fixture& fixture)
 {
     if (fixture.destinationExists) {
-        folders.temp.write("Documents/wef/other.xml", testing_support::foreignManifest());
+        folders.temp.write("Documents/wef/other.xml", test_support::foreignManifest());
         folders.temp.write("Documents/wef/notes.txt", "keep me");
     }
 }
@@ -44,13 +46,13 @@ bool mayRemain(const std::string& name, const std::string& kind, bool removalFai
     }
     for (const auto& [fileName, identifier] : ZarpelSetup::components) {
         if (name == "Documents/wef/" + std::string(fileName)) {
-            return kind == "file:" + testing_support::shippedManifest(fileName);
+            return kind == "file:" + test_support::shippedManifest(fileName);
         }
     }
     return false;
 }
 
-// Faults that the engine drops by design: an unreadable entry of the destination is ignored.
+// Faults that the engine drops on purpose: an unreadable entry of the destination is ignored.
 bool discarded(const FaultyFileManager::Fault& fault, const platform::Location& destination)
 {
     return fault.operation == "read" && !fault.afterChange &&
@@ -68,7 +70,7 @@ TEST_P(FaultSweep, EveryFailureKeepsTheTransactionsPromise)
         SCOPED_TRACE("fault at operation " + std::to_string(at));
         EngineFolders folders;
         arrange(folders, fixture);
-        const Snapshot before = testing_support::snapshot(folders.temp.path());
+        const Snapshot before = test_support::snapshot(folders.temp.path());
         FaultyFileManager files(options);
         files.failAt(at, mode);
 
@@ -80,7 +82,7 @@ TEST_P(FaultSweep, EveryFailureKeepsTheTransactionsPromise)
         } catch (const std::exception& error) {
             failure = error.what();
         }
-        const Snapshot after = testing_support::snapshot(folders.temp.path());
+        const Snapshot after = test_support::snapshot(folders.temp.path());
 
         if (!failure) {
             ++successes;
@@ -88,13 +90,13 @@ TEST_P(FaultSweep, EveryFailureKeepsTheTransactionsPromise)
             expected["Documents"] = expected["Documents/wef"] = "folder";
             for (const auto& [fileName, identifier] : ZarpelSetup::components) {
                 expected["Documents/wef/" + std::string(fileName)] =
-                    "file:" + testing_support::shippedManifest(fileName);
+                    "file:" + test_support::shippedManifest(fileName);
             }
             EXPECT_EQ(after, expected);
         } else {
             ++failures;
             // The failure reported is the first fault that the engine does not discard by
-            // design; only removals made during the rollback may fail after it.
+            // intent; only removals made during the rollback may fail after it.
             const auto& faults = files.faults();
             const auto reported = std::ranges::find_if(
                 faults, [&](const auto& fault) { return !discarded(fault, folders.destination); });
@@ -142,3 +144,5 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 } // namespace
+
+} // namespace zarpel

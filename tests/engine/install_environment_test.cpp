@@ -7,11 +7,13 @@
 #include "platform/posix/posix_file_manager.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/interrupted_calls.h"
+#include "tests/support/real_file_manager.h"
 
 #include <chrono>
 #include <csignal>
 #include <cstddef>
 #include <fcntl.h>
+#include <fstream>
 #include <future>
 #include <linux/filter.h>
 #include <linux/fs.h>
@@ -25,15 +27,17 @@
 
 #include <gtest/gtest.h>
 
+namespace zarpel {
+
 namespace {
 
 namespace fs = std::filesystem;
 using platform::PosixOptions;
-using testing_support::EngineFolders;
-using testing_support::shippedManifest;
-using testing_support::snapshot;
-using testing_support::Snapshot;
-using testing_support::zarpelManifest;
+using test_support::EngineFolders;
+using test_support::shippedManifest;
+using test_support::snapshot;
+using test_support::Snapshot;
+using test_support::zarpelManifest;
 
 const auto notRunning = [] { return false; };
 const Snapshot bothManifests{
@@ -115,8 +119,8 @@ TEST_P(TwoRuns, TheSecondWaitsForTheFirstAndKeepsWhatItInstalled)
                                     holdingFiles);
     });
     ASSERT_EQ(held.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
-    const SetupResult second =
-        ZarpelSetup::install(folders.resources, folders.destination, notRunning);
+    const SetupResult second = ZarpelSetup::install(folders.resources, folders.destination,
+                                                    notRunning, test_support::realFileManager());
     EXPECT_EQ(firstRun.get(), (SetupResult{2, 0}));
     EXPECT_EQ(second, (SetupResult{0, 2}));
     EXPECT_EQ(snapshot(folders.destinationPath()), bothManifests);
@@ -205,14 +209,14 @@ TEST_P(InterruptSweep, AnInterruptedCallChangesNothingOfTheOutcome)
         platform::PosixFileManager files(chosen);
         std::string failure;
         SetupResult result;
-        testing_support::interruptCallNumber(at);
+        test_support::interruptCallNumber(at);
         try {
             result =
                 ZarpelSetup::install(folders.resources, folders.destination, notRunning, files);
         } catch (const std::exception& error) {
             failure = error.what();
         }
-        const std::string interrupted = testing_support::stopInterrupting();
+        const std::string interrupted = test_support::stopInterrupting();
         SCOPED_TRACE("in " + interrupted);
         EXPECT_EQ(failure, "");
         EXPECT_EQ(result, (param.existingCopy ? SetupResult{1, 1} : SetupResult{2, 0}));
@@ -343,8 +347,19 @@ TEST(Install, AFolderThatCannotBeOpenedIsTheOneNamed)
     }
 }
 
+// Whether the process sleeps in the kernel (state S in /proc/<pid>/stat).
+bool sleeping(pid_t process)
+{
+    std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto end = line.rfind(')');
+    return end != std::string::npos && line.size() > end + 2 && line[end + 2] == 'S';
+}
+
 // The survey knows a FIFO for what it is before opening it: a writer waiting on it goes on
 // waiting, rather than being given a reader that then goes away (which ends it with SIGPIPE).
+// The writer ends the moment its open returns, so that a reader given to it shows at once.
 TEST(Install, AWriterWaitingOnAFifoNamedXmlIsLeftWaiting)
 {
     EngineFolders folders;
@@ -352,17 +367,24 @@ TEST(Install, AWriterWaitingOnAFifoNamedXmlIsLeftWaiting)
     const auto fifo = folders.temp.makeFifo("Documents/wef/pipe.xml");
     const pid_t writer = ::fork();
     if (writer == 0) {
-        const int fd = ::open(fifo.path().c_str(), O_WRONLY);
-        ::sleep(1);
-        const bool wrote = fd >= 0 && ::write(fd, "x", 1) == 1;
-        ::_exit(wrote ? 0 : 1);
+        ::open(fifo.path().c_str(), O_WRONLY);
+        ::_exit(0);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(ZarpelSetup::install(folders.resources, folders.destination, notRunning),
+    // The writer's one blocking call is its open.
+    for (int tries = 0; tries < 200 && !sleeping(writer); ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(sleeping(writer)) << "the writer never came to wait on the FIFO";
+    EXPECT_EQ(ZarpelSetup::install(folders.resources, folders.destination, notRunning,
+                                   test_support::realFileManager()),
               (SetupResult{2, 0}));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     int status = 0;
-    EXPECT_EQ(::waitpid(writer, &status, WNOHANG), 0) << "the writer was given a reader";
+    pid_t ended = 0;
+    for (int tries = 0; tries < 20 && ended == 0; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ended = ::waitpid(writer, &status, WNOHANG);
+    }
+    EXPECT_EQ(ended, 0) << "the writer was given a reader";
     ::kill(writer, SIGKILL);
     ::waitpid(writer, &status, 0);
 }
@@ -414,3 +436,5 @@ TEST(Install, AnAppendOnlyFolderGetsBothManifestsAndNothingElse)
 }
 
 } // namespace
+
+} // namespace zarpel

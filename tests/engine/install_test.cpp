@@ -4,6 +4,7 @@
 #include "settings.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/faulty_file_manager.h"
+#include "tests/support/real_file_manager.h"
 
 #include <chrono>
 #include <fcntl.h>
@@ -14,15 +15,17 @@
 
 #include <gtest/gtest.h>
 
+namespace zarpel {
+
 namespace {
 
 using platform::Location;
-using testing_support::EngineFolders;
-using testing_support::foreignManifest;
-using testing_support::presenterManifest;
-using testing_support::snapshot;
-using testing_support::Snapshot;
-using testing_support::zarpelManifest;
+using test_support::EngineFolders;
+using test_support::foreignManifest;
+using test_support::presenterManifest;
+using test_support::snapshot;
+using test_support::Snapshot;
+using test_support::zarpelManifest;
 
 const std::string support(settings::supportAddress);
 const std::string runningAtStart =
@@ -55,7 +58,7 @@ struct Run {
 };
 
 Run runInstall(const EngineFolders& folders, std::vector<bool> running = {false, false},
-               platform::FileManager& files = platform::defaultFileManager(),
+               platform::FileManager& files = test_support::realFileManager(),
                const std::function<void(int)>& onRunningCall = {})
 {
     Run run{SetupResult{}};
@@ -213,7 +216,7 @@ TEST(Install, Scenarios)
             expected["Documents/wef"] = "folder";
         }
         for (const auto& name : scenario.written) {
-            expected["Documents/wef/" + name] = "file:" + testing_support::shippedManifest(name);
+            expected["Documents/wef/" + name] = "file:" + test_support::shippedManifest(name);
         }
         EXPECT_EQ(snapshot(folders.temp.path()), expected);
     }
@@ -223,7 +226,7 @@ TEST(Install, AsksWhetherPowerPointRunsAtTheStartAndBeforeTheFirstChange)
 {
     EngineFolders folders;
     folders.temp.makeLink("Documents/wef", folders.temp.path() / "resources");
-    testing_support::FaultyFileManager files;
+    test_support::FaultyFileManager files;
     auto run = runInstall(folders, {true}, files);
     EXPECT_EQ(run.outcome, Outcome(runningAtStart));
     EXPECT_EQ(run.runningCalls, 1);
@@ -249,7 +252,7 @@ TEST(Install, AFileThatAppearsAfterPlanningIsLeftAloneAndOurFilesRemoved)
     EngineFolders folders;
     folders.temp.makeFolder("Documents/wef");
     const auto run =
-        runInstall(folders, {false, false}, platform::defaultFileManager(), [&](int call) {
+        runInstall(folders, {false, false}, test_support::realFileManager(), [&](int call) {
             if (call == 1) {
                 folders.temp.write("Documents/wef/zarpel_presenter.xml", "someone else's");
             }
@@ -284,7 +287,7 @@ TEST(Install, FifosAndSocketsNamedXmlNeverBlockTheSurvey)
 TEST(Install, WritesInTableOrderAndVerifiesEachFileBeforeTheNext)
 {
     EngineFolders folders;
-    testing_support::FaultyFileManager files;
+    test_support::FaultyFileManager files;
     EXPECT_EQ(runInstall(folders, {false, false}, files).outcome, Outcome(SetupResult{2, 0}));
     const std::string wef = folders.destination.path();
     std::vector<std::string> changes;
@@ -306,7 +309,7 @@ TEST(Install, WritesInTableOrderAndVerifiesEachFileBeforeTheNext)
 TEST(Install, AReadBackThatDiffersRemovesTheFileAndStops)
 {
     EngineFolders folders;
-    testing_support::FaultyFileManager files;
+    test_support::FaultyFileManager files;
     files.corruptReadsOf = folders.destination.appending("zarpel.xml");
     EXPECT_EQ(runInstall(folders, {false, false}, files).outcome, Outcome(unverified));
     EXPECT_EQ(snapshot(folders.destinationPath()), Snapshot{});
@@ -314,7 +317,7 @@ TEST(Install, AReadBackThatDiffersRemovesTheFileAndStops)
 }
 
 // Numbers the operations of a clean run, to aim faults at chosen ones.
-int operationNumber(const testing_support::FaultyFileManager& probe, const std::string& call)
+int operationNumber(const test_support::FaultyFileManager& probe, const std::string& call)
 {
     int number = 0;
     for (const auto& made : probe.calls) {
@@ -331,7 +334,7 @@ TEST(Install, ARollbackRemovesEveryFileEvenWhenARemovalFails)
     EngineFolders folders;
     folders.temp.makeFolder("Documents/wef");
     const auto before = snapshot(folders.temp.path());
-    testing_support::FaultyFileManager probe;
+    test_support::FaultyFileManager probe;
     ASSERT_EQ(runInstall(folders, {false, false}, probe).outcome, Outcome(SetupResult{2, 0}));
     const int secondReadBack =
         operationNumber(probe, "read " + folders.destination.path() + "/zarpel_presenter.xml");
@@ -342,8 +345,8 @@ TEST(Install, ARollbackRemovesEveryFileEvenWhenARemovalFails)
 
     // The second read-back fails, then the removal of the first file: the second file is still
     // removed, and the read-back's failure is the one reported.
-    testing_support::FaultyFileManager files;
-    files.failAt(secondReadBack, testing_support::FaultyFileManager::Mode::once);
+    test_support::FaultyFileManager files;
+    files.failAt(secondReadBack, test_support::FaultyFileManager::Mode::once);
     files.alsoFailAt(secondReadBack + 1);
     const auto run = runInstall(folders, {false, false}, files);
     ASSERT_EQ(files.faults().size(), 2u);
@@ -358,16 +361,16 @@ TEST(Install, ARollbackRemovesEveryFileEvenWhenARemovalFails)
 TEST(Install, AFailureOfAnotherKindStillRollsBack)
 {
     EngineFolders folders;
-    testing_support::FaultyFileManager probe;
+    test_support::FaultyFileManager probe;
     ASSERT_EQ(runInstall(folders, {false, false}, probe).outcome, Outcome(SetupResult{2, 0}));
     const int secondPublish =
         operationNumber(probe, "publish " + folders.destination.path() + "/zarpel_presenter.xml");
     ASSERT_GT(secondPublish, 0);
     std::filesystem::remove_all(folders.temp.path() / "Documents");
 
-    testing_support::FaultyFileManager files;
+    test_support::FaultyFileManager files;
     files.outOfMemory = true;
-    files.failAt(secondPublish, testing_support::FaultyFileManager::Mode::once);
+    files.failAt(secondPublish, test_support::FaultyFileManager::Mode::once);
     EXPECT_THROW(ZarpelSetup::install(
                      folders.resources, folders.destination, [] { return false; }, files),
                  std::bad_alloc);
@@ -383,7 +386,7 @@ TEST(Install, ARollbackNeverRemovesAFileRenamedOntoOurName)
 {
     EngineFolders folders;
     folders.temp.makeFolder("Documents/wef");
-    testing_support::FaultyFileManager probe;
+    test_support::FaultyFileManager probe;
     ASSERT_EQ(runInstall(folders, {false, false}, probe).outcome, Outcome(SetupResult{2, 0}));
     const int secondPublish =
         operationNumber(probe, "publish " + folders.destination.path() + "/zarpel_presenter.xml");
@@ -400,11 +403,11 @@ TEST(Install, ARollbackNeverRemovesAFileRenamedOntoOurName)
             std::filesystem::rename(theirs.path(), folders.destinationPath() / "zarpel.xml");
         }
     };
-    testing_support::FaultyFileManager files(options);
+    test_support::FaultyFileManager files(options);
     files.beforeEach = [&](const std::string& call) {
         rollingBack = rollingBack || call.starts_with("remove ");
     };
-    files.failAt(secondPublish, testing_support::FaultyFileManager::Mode::once);
+    files.failAt(secondPublish, test_support::FaultyFileManager::Mode::once);
     const auto run = runInstall(folders, {false, false}, files);
     ASSERT_EQ(files.faults().size(), 1u);
     EXPECT_EQ(run.outcome, Outcome(files.faults().front().message));
@@ -434,3 +437,5 @@ TEST(Install, RemovesLeftoverTemporariesAndNothingLikeThem)
     EXPECT_EQ(runInstall(folders).outcome, Outcome(SetupResult{2, 0}));
     EXPECT_EQ(snapshot(folders.destinationPath()), expected);
 }
+
+} // namespace zarpel

@@ -12,11 +12,14 @@
 #include <gtest/gtest.h>
 #ifdef ZARPEL_TEXT_ICU
 #include <unicode/locid.h>
+
+namespace zarpel {
+
 #endif
 
 namespace {
 
-using testing_support::bytesOf;
+using test_support::bytesOf;
 
 constexpr const char* unreadable =
     "An add-in setup file could not be read. Please download Zarpel setup again.";
@@ -95,7 +98,7 @@ TEST(ManifestID, ReadsUTF16WithAByteOrderMark)
 
 TEST(ManifestID, NeverLoadsAnExternalEntity)
 {
-    testing_support::TempFolder temp;
+    test_support::TempFolder temp;
     temp.write("secret.txt", "SECRET");
     const std::string uri = "file://" + (temp.path() / "secret.txt").string();
     const std::string xml =
@@ -164,7 +167,7 @@ protected:
 
     static platform::Bytes read(const std::filesystem::path& file)
     {
-        return bytesOf(testing_support::readText(file));
+        return bytesOf(test_support::readText(file));
     }
 
     // The texts of every <Id>...</Id> in document order (the corpus writes them plainly).
@@ -199,7 +202,7 @@ TEST_F(ManifestCorpus, AgreesWithThePublicReaderWhereThereIsOneId)
     int nested = 0;
     for (const auto& [file, peerID] : peer) {
         const platform::Bytes bytes = read(corpus() / "manifests" / file);
-        const std::string text = testing_support::readText(corpus() / "manifests" / file);
+        const std::string text = test_support::readText(corpus() / "manifests" / file);
         const auto id = idOf(bytes);
         if (peerID.starts_with("<ERROR")) {
             EXPECT_EQ(id, std::nullopt) << file;
@@ -226,8 +229,8 @@ TEST_F(ManifestCorpus, AgreesWithThePublicReaderWhereThereIsOneId)
 TEST(ManifestID, TheShippedManifestsCarryTheirComponentsIdentifiers)
 {
     for (const auto& [fileName, identifier] : ZarpelSetup::components) {
-        const auto bytes = bytesOf(
-            testing_support::readText(std::filesystem::path(ZARPEL_RESOURCES_DIR) / fileName));
+        const auto bytes =
+            bytesOf(test_support::readText(std::filesystem::path(ZARPEL_RESOURCES_DIR) / fileName));
         EXPECT_EQ(idOf(bytes), std::string(identifier)) << fileName;
         EXPECT_EQ(identifier.size(), 36u);
     }
@@ -235,3 +238,5 @@ TEST(ManifestID, TheShippedManifestsCarryTheirComponentsIdentifiers)
 }
 
 } // namespace
+
+} // namespace zarpel

@@ -3,6 +3,7 @@
 #include "engine/zarpel_setup.h"
 #include "platform/posix/posix_file_manager.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/real_file_manager.h"
 
 #include <csignal>
 #include <sys/resource.h>
@@ -11,14 +12,16 @@
 
 #include <gtest/gtest.h>
 
+namespace zarpel {
+
 namespace {
 
 namespace fs = std::filesystem;
 using platform::PosixOptions;
-using testing_support::EngineFolders;
-using testing_support::shippedManifest;
-using testing_support::snapshot;
-using testing_support::Snapshot;
+using test_support::EngineFolders;
+using test_support::shippedManifest;
+using test_support::snapshot;
+using test_support::Snapshot;
 
 const auto notRunning = [] { return false; };
 
@@ -63,7 +66,7 @@ TEST_P(CrashSweep, ASecondRunAfterACrashAtAnyMomentCompletes)
         SCOPED_TRACE("killed before change " + std::to_string(at));
         EngineFolders folders;
         if (crash.destinationExists) {
-            folders.temp.write("Documents/wef/other.xml", testing_support::foreignManifest());
+            folders.temp.write("Documents/wef/other.xml", test_support::foreignManifest());
         }
         const int ended = inChild([&] {
             int changes = 0;
@@ -84,8 +87,8 @@ TEST_P(CrashSweep, ASecondRunAfterACrashAtAnyMomentCompletes)
         ASSERT_EQ(ended, -SIGKILL);
 
         SetupResult second;
-        ASSERT_NO_THROW(
-            second = ZarpelSetup::install(folders.resources, folders.destination, notRunning));
+        ASSERT_NO_THROW(second = ZarpelSetup::install(folders.resources, folders.destination,
+                                                      notRunning, test_support::realFileManager()));
         EXPECT_EQ(second.installed + second.preserved, 2);
         for (const auto& [name, kind] : snapshot(folders.destinationPath())) {
             if (name == "zarpel.xml" || name == "zarpel_presenter.xml") {
@@ -141,7 +144,8 @@ TEST(Install, AFolderSwappedForALinkAfterTheCheckSendsNothingElsewhere)
             }
             return false;
         };
-        ZarpelSetup::install(folders.resources, folders.destination, swapOnSecondCall);
+        ZarpelSetup::install(folders.resources, folders.destination, swapOnSecondCall,
+                             test_support::realFileManager());
         EXPECT_EQ(snapshot(root / "elsewhere"), theirs);
         const fs::path written =
             std::string_view(swap.swapped) == "Documents" ? root / "moved/wef" : root / "moved";
@@ -206,11 +210,13 @@ TEST(Install, AHugeEntryIsIgnoredWithinASmallAddressSpace)
     const int ended = inChild([&] {
         const rlimit limit{256 << 20, 256 << 20};
         ::setrlimit(RLIMIT_AS, &limit);
-        const SetupResult result =
-            ZarpelSetup::install(folders.resources, folders.destination, notRunning);
+        const SetupResult result = ZarpelSetup::install(
+            folders.resources, folders.destination, notRunning, test_support::realFileManager());
         return result == SetupResult{2, 0} ? 0 : 1;
     });
     EXPECT_EQ(ended, 0) << "1: another result, 99: the install failed";
 }
 
 } // namespace
+
+} // namespace zarpel

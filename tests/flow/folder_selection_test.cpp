@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace zarpel {
+
 namespace {
 
 using platform::Location;
@@ -35,24 +37,29 @@ TEST(FolderSelection, AcceptsOnlyTheExpectedDocumentsFolder)
     }
 }
 
-TEST(FolderSelection, OpensInTheContainerAndReturnsThePanelsAnswerUnchanged)
+TEST(FolderSelection, AsksItsQuestionInTheContainerAndReturnsThePanelsAnswerUnchanged)
 {
-    testing_support::FakeOpenPanel::Script script;
-    script.candidates = {Location::directory(container),
-                         Location::directory(container + "/Data/./Documents")};
-    script.answer = Location::directory(container + "/Data/./Documents");
-    const auto chosen = chooseDocuments(
-        expected, [&] { return std::make_unique<testing_support::FakeOpenPanel>(script); });
-    EXPECT_EQ(chosen, script.answer);
-    EXPECT_EQ(script.directory, Location::directory(container));
-    EXPECT_EQ(script.verdicts, (std::vector<std::string>{refusal, "accepted"}));
+    test_support::FakeFolderPanel panel;
+    panel.candidates = {Location::directory(container),
+                        Location::directory(container + "/Data/./Documents")};
+    panel.answer = Location::directory(container + "/Data/./Documents");
+    const auto chosen = chooseDocuments(expected, panel);
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_EQ(chosen->location(), panel.answer);
+    ASSERT_TRUE(panel.asked);
+    EXPECT_EQ(panel.asked->title, "Allow PowerPoint setup");
+    EXPECT_EQ(panel.asked->message,
+              "Double-click Data, then Documents. Click Allow PowerPoint setup to install Zarpel. "
+              "Only this PowerPoint folder will be used.");
+    EXPECT_EQ(panel.asked->prompt, "Allow PowerPoint setup");
+    EXPECT_EQ(panel.asked->startingFolder, Location::directory(container));
+    EXPECT_EQ(panel.verdicts, (std::vector<std::string>{refusal, "accepted"}));
 
-    testing_support::FakeOpenPanel::Script cancelled;
-    EXPECT_EQ(
-        chooseDocuments(
-            expected, [&] { return std::make_unique<testing_support::FakeOpenPanel>(cancelled); }),
-        std::nullopt);
-    EXPECT_EQ(cancelled.panelsMade, 1);
+    test_support::FakeFolderPanel cancelled;
+    EXPECT_EQ(chooseDocuments(expected, cancelled), nullptr);
+    EXPECT_EQ(cancelled.questions, 1);
 }
 
 } // namespace
+
+} // namespace zarpel

@@ -7,6 +7,7 @@
 #include "tests/support/engine_fixture.h"
 #include "tests/support/fakes.h"
 #include "tests/support/faulty_file_manager.h"
+#include "tests/support/real_file_manager.h"
 #include "tests/support/scoped_home.h"
 #include "tests/support/temp_folder.h"
 
@@ -14,11 +15,13 @@
 
 #include <gtest/gtest.h>
 
+namespace zarpel {
+
 namespace {
 
 using platform::Location;
-using testing_support::ScopedHome;
-using testing_support::snapshot;
+using test_support::ScopedHome;
+using test_support::snapshot;
 
 const std::string support(settings::supportAddress);
 const std::string notInstalled =
@@ -44,20 +47,16 @@ std::string failed(const std::string& description)
     return description + "\nIf you need help: " + support + ".";
 }
 
-// The flow over stand-in services: a fake workspace, bundle, access grants and panel, and the
-// given file manager. The bundle points at the project's resources unless told otherwise.
+// The flow over stand-in services: a fake workspace, bundle and panel, and the given file
+// manager. The bundle points at the project's resources unless told otherwise.
 struct FlowHarness {
-    testing_support::FakeWorkspace workspace;
-    testing_support::FakeBundle bundle;
-    testing_support::RecordingAccessGrants access;
-    testing_support::FakeOpenPanel::Script panel;
+    test_support::FakeWorkspace workspace;
+    test_support::FakeBundle bundle;
+    test_support::FakeFolderPanel panel;
     SetupFlow flow;
 
-    explicit FlowHarness(platform::FileManager& files = platform::defaultFileManager())
-        : flow(platform::Services{workspace, bundle, files, access, [this] {
-                                      return std::make_unique<testing_support::FakeOpenPanel>(
-                                          panel);
-                                  }})
+    explicit FlowHarness(platform::FileManager& files = test_support::realFileManager())
+        : flow(platform::Services{workspace, bundle, files, panel})
     {
         bundle.folder = Location::directory(ZARPEL_RESOURCES_DIR);
         workspace.application = Location("/apps/powerpoint.desktop");
@@ -155,7 +154,7 @@ TEST(SetupFlow, Runs)
         {.name = "success with a preserved copy",
          .arrange =
              [](ScopedHome& h) {
-                 h.temp.write(h.documents() + "/wef/mine.xml", testing_support::zarpelManifest());
+                 h.temp.write(h.documents() + "/wef/mine.xml", test_support::zarpelManifest());
              },
          .status = readyPreserved,
          .succeeded = true,
@@ -163,8 +162,8 @@ TEST(SetupFlow, Runs)
         {.name = "nothing left to install",
          .arrange =
              [](ScopedHome& h) {
-                 h.temp.write(h.documents() + "/wef/a.xml", testing_support::zarpelManifest());
-                 h.temp.write(h.documents() + "/wef/b.xml", testing_support::presenterManifest());
+                 h.temp.write(h.documents() + "/wef/a.xml", test_support::zarpelManifest());
+                 h.temp.write(h.documents() + "/wef/b.xml", test_support::presenterManifest());
              },
          .status = readyPreserved,
          .succeeded = true,
@@ -186,7 +185,7 @@ TEST(SetupFlow, Runs)
             h.workspace.application = std::nullopt;
         }
         h.workspace.runningCounts = c.runningCounts;
-        h.access.grants = c.grants;
+        h.panel.grants = c.grants;
         if (c.answer) {
             h.panel.answer = Location((home.temp.path() / *c.answer).string(), true);
         }
@@ -194,7 +193,7 @@ TEST(SetupFlow, Runs)
         const SetupOutcome outcome = h.flow.install();
 
         EXPECT_EQ(outcome, (SetupOutcome{c.status, c.succeeded}));
-        EXPECT_EQ(h.panel.panelsMade, c.panels);
+        EXPECT_EQ(h.panel.questions, c.panels);
         std::vector<std::string> access;
         if (c.accessed) {
             access.push_back("start " + h.panel.answer->path());
@@ -202,7 +201,7 @@ TEST(SetupFlow, Runs)
                 access.push_back("stop " + h.panel.answer->path());
             }
         }
-        EXPECT_EQ(h.access.calls, access);
+        EXPECT_EQ(h.panel.accessCalls, access);
         std::vector<std::string> wef;
         for (const auto& [name, kind] : snapshot(home.temp.path() / home.documents() / "wef")) {
             wef.push_back(name);
@@ -221,7 +220,7 @@ TEST(SetupFlow, ACancelledRunCanBeRepeatedAndAsksEverythingAgain)
     EXPECT_EQ(h.flow.install().status, cancelled);
     const auto firstRun = h.workspace.calls;
     EXPECT_EQ(h.flow.install().status, cancelled);
-    EXPECT_EQ(h.panel.panelsMade, 2);
+    EXPECT_EQ(h.panel.questions, 2);
     EXPECT_EQ(h.workspace.calls.size(), 2 * firstRun.size());
     EXPECT_EQ(firstRun, (std::vector<std::string>{"url com.microsoft.Powerpoint",
                                                   "running com.microsoft.Powerpoint"}));
@@ -235,19 +234,16 @@ public:
         : failure_(std::move(failure))
     {
     }
-    Location homeDirectoryForCurrentUser() override { return real_.homeDirectoryForCurrentUser(); }
+    Location homeFolder() override { return real_.homeFolder(); }
     platform::Existence existence(const Location& location) override
     {
         return real_.existence(location);
     }
-    platform::Bytes contentsOfFile(const Location& file) override
+    platform::Bytes readWholeFile(const Location& file) override
     {
-        return real_.contentsOfFile(file);
+        return real_.readWholeFile(file);
     }
-    platform::FileAttributes attributesOfItem(const Location& item) override
-    {
-        return real_.attributesOfItem(item);
-    }
+    platform::FileType itemType(const Location& item) override { return real_.itemType(item); }
     std::unique_ptr<platform::Folder> openFolder(const Location&) override { throw failure_; }
 
 private:
@@ -293,8 +289,8 @@ TEST(SetupFlow, AFailureBeforeThePanelIsToldAndNothingEscapes)
         (SetupOutcome{
             failed("Zarpel setup stopped because of an unexpected problem. Please try again."),
             false}));
-    EXPECT_EQ(h.panel.panelsMade, 0);
-    EXPECT_TRUE(h.access.calls.empty());
+    EXPECT_EQ(h.panel.questions, 0);
+    EXPECT_TRUE(h.panel.accessCalls.empty());
 }
 
 // Where looking into PowerPoint's container is not permitted, the run goes on to the panel, and
@@ -303,18 +299,20 @@ TEST(SetupFlow, AContainerThatCannotBeLookedIntoIsLeftToThePanel)
 {
     ScopedHome home;
     home.temp.makeFolder(home.documents());
-    testing_support::FaultyFileManager files;
+    test_support::FaultyFileManager files;
     files.cannotTell = home.documentsLocation();
     FlowHarness h(files);
     h.panel.answer = home.documentsLocation();
     EXPECT_EQ(h.flow.install(), (SetupOutcome{ready, true}));
-    EXPECT_EQ(h.panel.panelsMade, 1);
+    EXPECT_EQ(h.panel.questions, 1);
 
     ScopedHome empty;
-    testing_support::FaultyFileManager definite;
+    test_support::FaultyFileManager definite;
     FlowHarness missing(definite);
     EXPECT_EQ(missing.flow.install(), (SetupOutcome{noContainer, false}));
-    EXPECT_EQ(missing.panel.panelsMade, 0);
+    EXPECT_EQ(missing.panel.questions, 0);
 }
 
 } // namespace
+
+} // namespace zarpel

@@ -4,6 +4,7 @@
 #include "platform/linux/linux_workspace.h"
 #include "platform/linux/main_bundle.h"
 #include "platform/posix/posix_file_manager.h"
+#include "tests/support/real_file_manager.h"
 #include "tests/support/temp_folder.h"
 
 #include <chrono>
@@ -22,13 +23,14 @@
 
 #include <gtest/gtest.h>
 
+namespace zarpel {
 namespace {
 
 namespace fs = std::filesystem;
 using platform::Location;
 
 // GIO reads the XDG folders once per process, so they are set before any test runs.
-testing_support::TempFolder* xdg = nullptr;
+test_support::TempFolder* xdg = nullptr;
 
 // The programs sit in a folder whose name has a space, as installed applications' often do.
 fs::path bin()
@@ -75,7 +77,7 @@ bool stopOnceRunning(platform::LinuxWorkspace& workspace, const char* id)
 {
     std::vector<int> running;
     const bool ran = eventually([&] {
-        running = workspace.runningApplications(id);
+        running = workspace.runningProcesses(id);
         return !running.empty();
     });
     for (const int pid : running) {
@@ -87,10 +89,10 @@ bool stopOnceRunning(platform::LinuxWorkspace& workspace, const char* id)
 TEST(LinuxWorkspace, FindsTheApplicationByItsDesktopEntry)
 {
     platform::LinuxWorkspace workspace;
-    EXPECT_EQ(workspace.urlForApplication("com.zarpel.StandIn"),
+    EXPECT_EQ(workspace.applicationLocation("com.zarpel.StandIn"),
               Location((xdg->path() / "data/applications/com.zarpel.StandIn.desktop").string()));
-    EXPECT_EQ(workspace.urlForApplication("com.zarpel.Missing"), std::nullopt);
-    EXPECT_TRUE(workspace.runningApplications("com.zarpel.Missing").empty());
+    EXPECT_EQ(workspace.applicationLocation("com.zarpel.Missing"), std::nullopt);
+    EXPECT_TRUE(workspace.runningProcesses("com.zarpel.Missing").empty());
 }
 
 TEST(LinuxWorkspace, TellsWhetherTheEntrysProgramIsRunning)
@@ -98,29 +100,29 @@ TEST(LinuxWorkspace, TellsWhetherTheEntrysProgramIsRunning)
     platform::LinuxWorkspace workspace;
     for (const char* id : {"com.zarpel.StandIn", "com.zarpel.ByPath", "com.zarpel.TryExec"}) {
         SCOPED_TRACE(id);
-        EXPECT_TRUE(workspace.runningApplications(id).empty());
+        EXPECT_TRUE(workspace.runningProcesses(id).empty());
         const pid_t child = startStandIn();
         ASSERT_GT(child, 0);
-        EXPECT_TRUE(eventually(
-            [&] { return workspace.runningApplications(id) == std::vector<int>{child}; }));
+        EXPECT_TRUE(
+            eventually([&] { return workspace.runningProcesses(id) == std::vector<int>{child}; }));
         stop(child);
-        EXPECT_TRUE(workspace.runningApplications(id).empty());
+        EXPECT_TRUE(workspace.runningProcesses(id).empty());
     }
     // Another program's processes do not count, even one started with the same name.
-    EXPECT_TRUE(workspace.runningApplications("com.zarpel.Other").empty());
+    EXPECT_TRUE(workspace.runningProcesses("com.zarpel.Other").empty());
 }
 
 TEST(LinuxWorkspace, LaunchesTheApplicationWithoutWaitingForIt)
 {
     platform::LinuxWorkspace workspace;
-    const auto application = workspace.urlForApplication("com.zarpel.StandIn");
+    const auto application = workspace.applicationLocation("com.zarpel.StandIn");
     ASSERT_TRUE(application.has_value());
     const auto start = std::chrono::steady_clock::now();
-    workspace.openApplication(*application);
+    workspace.launchApplication(*application);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_TRUE(stopOnceRunning(workspace, "com.zarpel.StandIn"));
     EXPECT_TRUE(
-        eventually([&] { return workspace.runningApplications("com.zarpel.StandIn").empty(); }));
+        eventually([&] { return workspace.runningProcesses("com.zarpel.StandIn").empty(); }));
 }
 
 TEST(LinuxWorkspace, StartsNoSecondInstanceOfARunningApplication)
@@ -128,12 +130,11 @@ TEST(LinuxWorkspace, StartsNoSecondInstanceOfARunningApplication)
     platform::LinuxWorkspace workspace;
     const pid_t running = startStandIn();
     ASSERT_GT(running, 0);
-    ASSERT_TRUE(eventually([&] {
-        return workspace.runningApplications("com.zarpel.StandIn") == std::vector{running};
-    }));
-    workspace.openApplication(*workspace.urlForApplication("com.zarpel.StandIn"));
+    ASSERT_TRUE(eventually(
+        [&] { return workspace.runningProcesses("com.zarpel.StandIn") == std::vector{running}; }));
+    workspace.launchApplication(*workspace.applicationLocation("com.zarpel.StandIn"));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const auto instances = workspace.runningApplications("com.zarpel.StandIn");
+    const auto instances = workspace.runningProcesses("com.zarpel.StandIn");
     EXPECT_EQ(instances, std::vector{running});
     for (const int pid : instances) {
         if (pid != running) {
@@ -257,7 +258,7 @@ TEST(LinuxWorkspace, BringsARunningApplicationsWindowToTheFront)
     } session;
     ::setenv("DISPLAY", display.name().c_str(), 1);
     platform::LinuxWorkspace workspace;
-    const auto application = workspace.urlForApplication("com.zarpel.Windowed");
+    const auto application = workspace.applicationLocation("com.zarpel.Windowed");
     ASSERT_TRUE(application.has_value());
     const pid_t running = ::fork();
     if (running == 0) {
@@ -297,18 +298,18 @@ TEST(LinuxWorkspace, BringsARunningApplicationsWindowToTheFront)
     ASSERT_TRUE(eventually(
         [&] { return focusedWindow(x) == other && topLevelWindows(x).back().first == other; }));
 
-    workspace.openApplication(*application);
+    workspace.launchApplication(*application);
     EXPECT_TRUE(eventually(
         [&] { return focusedWindow(x) == standIn && topLevelWindows(x).back().first == standIn; }));
-    EXPECT_EQ(workspace.runningApplications("com.zarpel.Windowed"), std::vector{running});
+    EXPECT_EQ(workspace.runningProcesses("com.zarpel.Windowed"), std::vector{running});
 }
 
 TEST(LinuxWorkspace, OpensAURLWithTheDefaultHandler)
 {
     platform::LinuxWorkspace workspace;
-    EXPECT_TRUE(workspace.openURL("zarpel-test://help"));
+    EXPECT_TRUE(workspace.openWebPage("zarpel-test://help"));
     EXPECT_TRUE(stopOnceRunning(workspace, "com.zarpel.Handler"));
-    EXPECT_FALSE(workspace.openURL("zarpel-unknown-scheme://nothing"));
+    EXPECT_FALSE(workspace.openWebPage("zarpel-unknown-scheme://nothing"));
 }
 
 // Runs a copy of this test program placed at `program`, which prints its resource folder.
@@ -328,7 +329,7 @@ std::string resourceFolderSeenBy(const fs::path& program)
 
 TEST(MainBundle, FindsTheResourcesInTheBuildTreeAndAfterInstallation)
 {
-    testing_support::TempFolder temp;
+    test_support::TempFolder temp;
     temp.makeFolder("build/resources");
     temp.makeFolder("usr/share/zarpel-setup/resources");
     temp.makeFolder("bare");
@@ -346,16 +347,18 @@ void writeEntry(const std::string& id, const std::string& lines)
 }
 
 } // namespace
+} // namespace zarpel
 
 int main(int argc, char** argv)
 {
+    using namespace zarpel;
     if (argc == 2 && std::string_view(argv[1]) == "--print-resource-folder") {
-        const auto folder = platform::MainBundle(platform::defaultFileManager()).resourceURL();
+        const auto folder = platform::MainBundle(test_support::realFileManager()).resourceFolder();
         std::printf("%s\n", folder ? folder->path().c_str() : "none");
         return 0;
     }
     ::testing::InitGoogleTest(&argc, argv);
-    testing_support::TempFolder folder;
+    test_support::TempFolder folder;
     xdg = &folder;
     xdg->makeFolder("my bin");
     fs::copy_file("/bin/sleep", standIn());

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace zarpel {
+
 namespace {
 
 using platform::Location;
@@ -61,39 +63,15 @@ TEST(Location, ChildParentAndLastComponent)
     EXPECT_EQ(Location("/a/b.xml").lastComponent(), "b.xml");
 }
 
-TEST(Location, ExtensionIsTheTextAfterTheLastDotOfTheLastComponent)
+// A location is a value: a path that is not absolute is refused, never resolved against a
+// working folder that the process happens to have.
+TEST(Location, APathThatIsNotAbsoluteIsRefused)
 {
-    const std::pair<const char*, const char*> cases[] = {
-        {"/a/zarpel.xml", "xml"}, {"/a/OLD.XML", "XML"},     {"/a/x.xml.bak", "bak"},
-        {"/a/noextension", ""},   {"/a.d/noextension", ""},  {"/a/trailing.", ""},
-        {"/a/.xml", "xml"},       {"/a/folder.xml/", "xml"}, {"/", ""},
-    };
-    for (const auto& [path, extension] : cases) {
-        EXPECT_EQ(Location(path).extension(), extension) << path;
+    for (const char* path : {"some/where", "", "./a", "~/Documents"}) {
+        EXPECT_THROW(Location{path}, std::invalid_argument) << path;
     }
 }
 
-TEST(Location, RelativePathsAreResolvedAgainstTheWorkingFolder)
-{
-    const Location relative("some/where");
-    EXPECT_EQ(relative.path().front(), '/');
-    EXPECT_TRUE(relative.path().ends_with("/some/where"));
-}
-
-// A panel's answer carries the system's grant for exactly that location: copies keep it, a
-// location derived from it does not, and it plays no part in equality.
-TEST(Location, AGrantStaysWithCopiesOnly)
-{
-    struct Grant final : Location::Grant {};
-    const auto grant = std::make_shared<Grant>();
-    const Location answered = Location::directory("/home/u/Documents").granted(grant);
-    const std::vector<Location> copies{answered};
-    EXPECT_EQ(copies.front().grant(), grant.get());
-    EXPECT_EQ(answered, Location::directory("/home/u/Documents"));
-    EXPECT_EQ(Location::directory("/home/u/Documents").grant(), nullptr);
-    EXPECT_EQ(answered.standardized().grant(), nullptr);
-    EXPECT_EQ(answered.appending("wef", true).grant(), nullptr);
-    EXPECT_EQ(answered.parent().grant(), nullptr);
-}
-
 } // namespace
+
+} // namespace zarpel

@@ -16,17 +16,19 @@
 
 #include <gtest/gtest.h>
 
+namespace zarpel {
+
 namespace {
 
 using platform::FileError;
 using platform::Folder;
 using platform::Location;
 using platform::PosixOptions;
-using testing_support::bytesOf;
-using testing_support::readText;
-using testing_support::snapshot;
-using testing_support::Snapshot;
-using testing_support::TempFolder;
+using test_support::bytesOf;
+using test_support::readText;
+using test_support::snapshot;
+using test_support::Snapshot;
+using test_support::TempFolder;
 
 std::string messageOf(const std::function<void()>& action)
 {
@@ -260,13 +262,12 @@ TEST_F(PosixFileManagerTest, LinksAreNeverFollowed)
     EXPECT_FALSE(real->entryExists("missing.xml"));
 
     const Location link = temp.location("real/link.xml");
-    EXPECT_EQ(files.attributesOfItem(link).type, platform::FileType::symbolicLink);
-    EXPECT_EQ(files.attributesOfItem(temp.location("real/zarpel.xml")).type,
-              platform::FileType::regular);
-    EXPECT_EQ(files.attributesOfItem(temp.location()).type, platform::FileType::directory);
-    EXPECT_TRUE(files.fileExists(link));
-    EXPECT_FALSE(files.fileExists(temp.location("real/dangling.xml")));
-    EXPECT_THROW(files.attributesOfItem(temp.location("missing")), FileError);
+    EXPECT_EQ(files.itemType(link), platform::FileType::symbolicLink);
+    EXPECT_EQ(files.itemType(temp.location("real/zarpel.xml")), platform::FileType::regular);
+    EXPECT_EQ(files.itemType(temp.location()), platform::FileType::directory);
+    EXPECT_TRUE(files.exists(link));
+    EXPECT_FALSE(files.exists(temp.location("real/dangling.xml")));
+    EXPECT_THROW(files.itemType(temp.location("missing")), FileError);
 }
 
 TEST_F(PosixFileManagerTest, ReadingAFifoFailsAtOnceInsteadOfWaitingForAWriter)
@@ -275,7 +276,7 @@ TEST_F(PosixFileManagerTest, ReadingAFifoFailsAtOnceInsteadOfWaitingForAWriter)
     const auto folder = open(files, temp.location());
     auto reading = std::async(std::launch::async, [&] {
         Collector ignored;
-        return std::pair(messageOf([&] { files.contentsOfFile(fifo); }),
+        return std::pair(messageOf([&] { files.readWholeFile(fifo); }),
                          messageOf([&] { folder->readFile("pipe.xml", ignored, 1024); }));
     });
     if (reading.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
@@ -391,9 +392,9 @@ TEST_F(PosixFileManagerTest, ErrorsNameTheItemInPlainWords)
     const auto folder = open(files, temp.location());
     Collector ignored;
     const std::pair<std::string, std::string> cases[] = {
-        {messageOf([&] { files.contentsOfFile(temp.location("zarpel.xml")); }),
+        {messageOf([&] { files.readWholeFile(temp.location("zarpel.xml")); }),
          "The file \u201czarpel.xml\u201d couldn\u2019t be opened because there is no such file."},
-        {messageOf([&] { files.contentsOfFile(documents); }),
+        {messageOf([&] { files.readWholeFile(documents); }),
          "The file \u201cDocuments\u201d couldn\u2019t be opened because it is a folder."},
         {messageOf([&] { folder->readFile("Documents", ignored, 1024); }),
          "The file \u201cDocuments\u201d couldn\u2019t be opened because it is a folder."},
@@ -410,3 +411,5 @@ TEST_F(PosixFileManagerTest, ErrorsNameTheItemInPlainWords)
 }
 
 } // namespace
+
+} // namespace zarpel

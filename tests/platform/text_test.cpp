@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+namespace zarpel {
+
 namespace {
 
 using platform::text::lowercased;
-using platform::text::trimmingWhitespacesAndNewlines;
+using platform::text::trimmingWhiteSpace;
 
-// Every character of the whitespacesAndNewlines set: general category Z (Zs, Zl, Zp), U+0009 to
+// Every white-space and line-break character: general category Z (Zs, Zl, Zp), U+0009 to
 // U+000D and U+0085.
 const char* const whiteSpace[] = {
     "\t",     "\n",     "\v",     "\f",     "\r",     " ",      "\u0085", "\u00a0", "\u1680",
@@ -28,8 +30,8 @@ TEST(Text, TrimsEveryCharacterOfTheSetAtBothEndsAndNothingInside)
         std::string padded = s;
         padded += inner;
         padded += s;
-        EXPECT_EQ(trimmingWhitespacesAndNewlines(padded), inner) << "character " << s;
-        EXPECT_EQ(trimmingWhitespacesAndNewlines(s + s), "");
+        EXPECT_EQ(trimmingWhiteSpace(padded), inner) << "character " << s;
+        EXPECT_EQ(trimmingWhiteSpace(s + s), "");
     }
 }
 
@@ -45,9 +47,9 @@ TEST(Text, KeepsCharactersOutsideTheSet)
         {"a supplementary-plane letter", "\U00010400"},
     };
     for (const auto& k : kept) {
-        EXPECT_EQ(trimmingWhitespacesAndNewlines(k.text), k.text) << k.name;
+        EXPECT_EQ(trimmingWhiteSpace(k.text), k.text) << k.name;
     }
-    EXPECT_EQ(trimmingWhitespacesAndNewlines(std::string("\0a\0", 3)), std::string("\0a\0", 3));
+    EXPECT_EQ(trimmingWhiteSpace(std::string("\0a\0", 3)), std::string("\0a\0", 3));
 }
 
 // The Unicode default case mapping, full and locale-independent.
@@ -79,9 +81,11 @@ TEST(Text, LowerCasesWithTheUnicodeDefaultMapping)
 TEST(Text, RefusesTextThatIsNotUTF8)
 {
     for (const char* broken : {"\xff", "a\xc3", "\xed\xa0\x80"}) {
-        EXPECT_THROW(trimmingWhitespacesAndNewlines(broken), std::invalid_argument);
+        EXPECT_THROW(trimmingWhiteSpace(broken), std::invalid_argument);
         EXPECT_THROW(lowercased(broken), std::invalid_argument);
     }
 }
 
 } // namespace
+
+} // namespace zarpel

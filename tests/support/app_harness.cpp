@@ -1,12 +1,11 @@
 #include "tests/support/app_harness.h"
 
-#include "platform/posix/posix_file_manager.h"
+#include "tests/support/real_file_manager.h"
 
-namespace testing_support {
+namespace zarpel::test_support {
 
 AppHarness::AppHarness(std::optional<platform::Location> resources)
-    : app(platform::Services{workspace, bundle, platform::defaultFileManager(), access,
-                             [this] { return std::make_unique<FakeOpenPanel>(panel); }})
+    : app(platform::Services{workspace, bundle, realFileManager(), panel})
 {
     bundle.folder = std::move(resources);
     app.applicationDidFinishLaunching();
@@ -17,4 +16,4 @@ platform::Location AppHarness::projectResources()
     return platform::Location::directory(ZARPEL_RESOURCES_DIR);
 }
 
-} // namespace testing_support
+} // namespace zarpel::test_support

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/setup_app.h"
+#include "app/qt/setup_app.h"
 #include "tests/support/fakes.h"
 
 #include <memory>
@@ -9,15 +9,14 @@
 #include <QMainWindow>
 #include <QPushButton>
 
-namespace testing_support {
+namespace zarpel::test_support {
 
-// A launched SetupApp over stand-in services: the real file manager, a fake workspace, bundle,
-// access grants and panel. The bundle points at the project's resources unless told otherwise.
+// A launched SetupApp over stand-in services: the real file manager, a fake workspace, bundle
+// and panel. The bundle points at the project's resources unless told otherwise.
 struct AppHarness {
     FakeWorkspace workspace;
     FakeBundle bundle;
-    RecordingAccessGrants access;
-    FakeOpenPanel::Script panel;
+    FakeFolderPanel panel;
     SetupApp app;
 
     explicit AppHarness(std::optional<platform::Location> resources = projectResources());
@@ -30,4 +29,4 @@ struct AppHarness {
     QPushButton* openButton() { return find<QPushButton>("openButton"); }
 };
 
-} // namespace testing_support
+} // namespace zarpel::test_support

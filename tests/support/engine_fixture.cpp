@@ -1,6 +1,6 @@
 #include "tests/support/engine_fixture.h"
 
-namespace testing_support {
+namespace zarpel::test_support {
 
 std::string shippedManifest(std::string_view fileName)
 {
@@ -21,4 +21,4 @@ EngineFolders::EngineFolders()
     }
 }
 
-} // namespace testing_support
+} // namespace zarpel::test_support

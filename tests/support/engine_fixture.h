@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-namespace testing_support {
+namespace zarpel::test_support {
 
 // The shipped manifests' texts, and a manifest of some other add-in.
 std::string shippedManifest(std::string_view fileName);
@@ -31,4 +31,4 @@ struct EngineFolders {
     std::filesystem::path destinationPath() const { return destination.path(); }
 };
 
-} // namespace testing_support
+} // namespace zarpel::test_support

@@ -1,31 +1,31 @@
 #pragma once
 
-#include "platform/access_grants.h"
 #include "platform/bundle.h"
-#include "platform/open_panel.h"
+#include "platform/folder_panel.h"
 #include "platform/workspace.h"
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-namespace testing_support {
+namespace zarpel::test_support {
 
 // A workspace that knows one application, or none, and records what it was asked.
 class FakeWorkspace final : public platform::Workspace {
 public:
     std::optional<platform::Location> application;
-    // How many instances run at each call of runningApplications; the last value repeats.
+    // How many instances run at each call of runningProcesses; the last value repeats.
     std::vector<int> runningCounts{0};
     std::vector<std::string> calls;
     // Every question fails with a failure of no kind the program knows, as a broken platform
     // service's would.
     bool broken = false;
 
-    std::optional<platform::Location> urlForApplication(std::string_view id) override
+    std::optional<platform::Location> applicationLocation(std::string_view id) override
     {
         calls.push_back("url " + std::string(id));
         if (broken) {
@@ -33,17 +33,17 @@ public:
         }
         return application;
     }
-    std::vector<int> runningApplications(std::string_view id) override
+    std::vector<int> runningProcesses(std::string_view id) override
     {
         calls.push_back("running " + std::string(id));
         const auto index = std::min(runningQueries++, runningCounts.size() - 1);
         return std::vector<int>(static_cast<std::size_t>(runningCounts[index]), 4242);
     }
-    void openApplication(const platform::Location& location) override
+    void launchApplication(const platform::Location& location) override
     {
         calls.push_back("open " + location.path());
     }
-    bool openURL(std::string_view url) override
+    bool openWebPage(std::string_view url) override
     {
         calls.push_back("url-open " + std::string(url));
         return true;
@@ -56,67 +56,66 @@ private:
 class FakeBundle final : public platform::Bundle {
 public:
     std::optional<platform::Location> folder;
-    std::optional<platform::Location> resourceURL() override { return folder; }
-};
-
-class RecordingAccessGrants final : public platform::AccessGrants {
-public:
-    bool grants = true;
-    std::vector<std::string> calls;
-
-    bool startAccessingSecurityScopedResource(const platform::Location& location) override
-    {
-        calls.push_back("start " + location.path());
-        return grants;
-    }
-    void stopAccessingSecurityScopedResource(const platform::Location& location) override
-    {
-        calls.push_back("stop " + location.path());
-    }
+    std::optional<platform::Location> resourceFolder() override { return folder; }
 };
 
 // A panel that answers with a chosen location (or cancels). Before answering it offers each of
-// `candidates` to the delegate, as a user confirming them in turn would, and records the
-// verdicts.
-class FakeOpenPanel final : public platform::OpenPanel {
+// `candidates` to the question's validation, as a user confirming them in turn would, and
+// records the verdicts. The folder it answers records when its access begins and ends.
+class FakeFolderPanel final : public platform::FolderPanel {
 public:
-    struct Script {
-        std::vector<platform::Location> candidates;
-        std::optional<platform::Location> answer;
-        std::vector<std::string> verdicts;
-        std::optional<platform::Location> directory;
-        int panelsMade = 0;
-    };
+    std::vector<platform::Location> candidates;
+    std::optional<platform::Location> answer;
+    // Whether the answered folder's access needs beginning (a grant, as on macOS).
+    bool grants = true;
 
-    explicit FakeOpenPanel(Script& script)
-        : script_(script)
+    std::vector<std::string> verdicts;
+    std::optional<platform::FolderQuestion> asked;
+    int questions = 0;
+    // "start <path>" and "stop <path>", in order.
+    std::vector<std::string> accessCalls;
+
+    std::unique_ptr<platform::ChosenFolder>
+    chooseFolder(const platform::FolderQuestion& question) override
     {
-        ++script_.panelsMade;
-    }
-
-    void setTitle(const std::string&) override {}
-    void setMessage(const std::string&) override {}
-    void setPrompt(const std::string&) override {}
-    void setCanChooseFiles(bool) override {}
-    void setCanChooseDirectories(bool) override {}
-    void setAllowsMultipleSelection(bool) override {}
-    void setCanCreateDirectories(bool) override {}
-    void setShowsHiddenFiles(bool) override {}
-    void setDirectoryURL(const platform::Location& folder) override { script_.directory = folder; }
-    void setDelegate(platform::OpenPanelDelegate* delegate) override { delegate_ = delegate; }
-
-    int runModal() override
-    {
-        for (const auto& candidate : script_.candidates) {
-            script_.verdicts.push_back(delegate_->validate(candidate).value_or("accepted"));
+        ++questions;
+        asked = question;
+        for (const auto& candidate : candidates) {
+            verdicts.push_back(question.validate(candidate).value_or("accepted"));
         }
-        return script_.answer ? responseOK : 0;
+        if (!answer) {
+            return nullptr;
+        }
+        return std::make_unique<Chosen>(*answer, *this);
     }
-    std::optional<platform::Location> URL() const override { return script_.answer; }
 
 private:
-    Script& script_;
-    platform::OpenPanelDelegate* delegate_ = nullptr;
+    class Chosen final : public platform::ChosenFolder {
+    public:
+        Chosen(platform::Location location, FakeFolderPanel& panel)
+            : location_(std::move(location))
+            , panel_(panel)
+        {
+        }
+        ~Chosen() override
+        {
+            if (begun_) {
+                panel_.accessCalls.push_back("stop " + location_.path());
+            }
+        }
+        const platform::Location& location() const override { return location_; }
+        bool beginAccess() override
+        {
+            panel_.accessCalls.push_back("start " + location_.path());
+            begun_ = panel_.grants;
+            return begun_;
+        }
+
+    private:
+        platform::Location location_;
+        FakeFolderPanel& panel_;
+        bool begun_ = false;
+    };
 };
 
-} // namespace testing_support
+} // namespace zarpel::test_support

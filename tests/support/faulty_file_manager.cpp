@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <new>
 
-namespace testing_support {
+namespace zarpel::test_support {
 
 // Flips the first byte of what it passes on.
 class CorruptingSink final : public platform::ByteSink {
@@ -106,6 +106,29 @@ private:
     FaultyFileManager& files_;
 };
 
+namespace {
+
+// The file layer's operation that a recorded call stands for.
+platform::FileError::Operation operationOf(std::string_view call)
+{
+    using Operation = platform::FileError::Operation;
+    if (call == "publish") {
+        return Operation::write;
+    }
+    if (call == "create-folder") {
+        return Operation::createFolder;
+    }
+    if (call == "remove" || call == "remove-leftover") {
+        return Operation::remove;
+    }
+    if (call == "list" || call == "lock" || call == "open-folder") {
+        return Operation::list;
+    }
+    return Operation::read;
+}
+
+} // namespace
+
 void FaultyFileManager::enter(const char* operation, const platform::Location& item)
 {
     calls.push_back(std::string(operation) + " " + item.path());
@@ -117,13 +140,16 @@ void FaultyFileManager::enter(const char* operation, const platform::Location& i
                       (mode_ == Mode::fromThenOn && count_ >= failAt_) ||
                       std::ranges::find(also_, count_) != also_.end();
     if (fail) {
-        faults_.push_back({"Injected fault " + std::to_string(count_) + " in " + operation + ".",
-                           operation, item, changed_});
         if (outOfMemory) {
+            faults_.push_back({"out of memory", operation, item, changed_});
             throw std::bad_alloc();
         }
-        throw platform::FileError(faults_.back().message,
-                                  std::make_error_code(std::errc::io_error));
+        // A disk error, the one failure that any operation can meet anywhere.
+        const platform::FileError fault(operationOf(operation), item,
+                                        platform::FileError::Reason::diskError,
+                                        std::make_error_code(std::errc::io_error));
+        faults_.push_back({fault.what(), operation, item, changed_});
+        throw fault;
     }
 }
 
@@ -136,20 +162,20 @@ platform::Existence FaultyFileManager::existence(const platform::Location& locat
     return real_.existence(location);
 }
 
-platform::Bytes FaultyFileManager::contentsOfFile(const platform::Location& file)
+platform::Bytes FaultyFileManager::readWholeFile(const platform::Location& file)
 {
     enter("read", file);
-    platform::Bytes bytes = real_.contentsOfFile(file);
+    platform::Bytes bytes = real_.readWholeFile(file);
     if (corruptReadsOf && *corruptReadsOf == file) {
         bytes.push_back(std::byte{'!'});
     }
     return bytes;
 }
 
-platform::FileAttributes FaultyFileManager::attributesOfItem(const platform::Location& item)
+platform::FileType FaultyFileManager::itemType(const platform::Location& item)
 {
     enter("attributes", item);
-    return real_.attributesOfItem(item);
+    return real_.itemType(item);
 }
 
 std::unique_ptr<platform::Folder> FaultyFileManager::openFolder(const platform::Location& folder)
@@ -158,4 +184,4 @@ std::unique_ptr<platform::Folder> FaultyFileManager::openFolder(const platform::
     return std::make_unique<FaultyFolder>(real_.openFolder(folder), *this);
 }
 
-} // namespace testing_support
+} // namespace zarpel::test_support

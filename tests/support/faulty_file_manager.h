@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace testing_support {
+namespace zarpel::test_support {
 
 // Wraps the real file manager and fails chosen operations, for faults that a real folder cannot
 // be made to show while running as root. Every operation that can fail counts, in call order,
@@ -54,13 +54,10 @@ public:
     const std::vector<Fault>& faults() const { return faults_; }
     std::vector<std::string> calls;
 
-    platform::Location homeDirectoryForCurrentUser() override
-    {
-        return real_.homeDirectoryForCurrentUser();
-    }
+    platform::Location homeFolder() override { return real_.homeFolder(); }
     platform::Existence existence(const platform::Location& location) override;
-    platform::Bytes contentsOfFile(const platform::Location& file) override;
-    platform::FileAttributes attributesOfItem(const platform::Location& item) override;
+    platform::Bytes readWholeFile(const platform::Location& file) override;
+    platform::FileType itemType(const platform::Location& item) override;
     std::unique_ptr<platform::Folder> openFolder(const platform::Location& folder) override;
 
 private:
@@ -79,4 +76,4 @@ private:
     std::vector<Fault> faults_;
 };
 
-} // namespace testing_support
+} // namespace zarpel::test_support

@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace testing_support {
+namespace zarpel::test_support {
 namespace {
 
 int target = 0;
@@ -54,10 +54,10 @@ std::string stopInterrupting()
     return interrupted != nullptr ? interrupted : "";
 }
 
-} // namespace testing_support
+} // namespace zarpel::test_support
 
-using testing_support::interrupt;
-using testing_support::next;
+using zarpel::test_support::interrupt;
+using zarpel::test_support::next;
 
 #define PASS_ON(name, type, ...)                                                                   \
     static const auto system = next<type>(#name);                                                  \

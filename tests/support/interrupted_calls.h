@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace testing_support {
+namespace zarpel::test_support {
 
 // Stands in, within the test program, for the system calls that a signal can interrupt (open,
 // openat, read, write, stat, lstat, fstat, fstatat, fsync, flock, mkdirat, linkat, renameat2,
@@ -15,4 +15,4 @@ void interruptCallNumber(int n);
 // was (there were fewer calls).
 std::string stopInterrupting();
 
-} // namespace testing_support
+} // namespace zarpel::test_support

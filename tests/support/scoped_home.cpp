@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-namespace testing_support {
+namespace zarpel::test_support {
 
 ScopedHome::ScopedHome()
 {
@@ -26,4 +26,4 @@ platform::Location ScopedHome::documentsLocation() const
     return platform::Location::directory((temp.path() / documents()).string());
 }
 
-} // namespace testing_support
+} // namespace zarpel::test_support

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace testing_support {
+namespace zarpel::test_support {
 
 // A temporary home folder for the real file manager, which reads HOME; the previous HOME (or
 // its absence) comes back when this ends, however the test ends.
@@ -26,4 +26,4 @@ private:
     std::optional<std::string> previous_;
 };
 
-} // namespace testing_support
+} // namespace zarpel::test_support

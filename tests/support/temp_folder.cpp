@@ -8,7 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-namespace testing_support {
+namespace zarpel::test_support {
 
 namespace fs = std::filesystem;
 
@@ -126,4 +126,4 @@ Snapshot snapshot(const fs::path& folder)
     return items;
 }
 
-} // namespace testing_support
+} // namespace zarpel::test_support

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace testing_support {
+namespace zarpel::test_support {
 
 // A real folder under the system's temporary folder, removed with everything in it at the end.
 class TempFolder {
@@ -42,4 +42,4 @@ platform::Bytes bytesOf(std::string_view text);
 using Snapshot = std::map<std::string, std::string>;
 Snapshot snapshot(const std::filesystem::path& folder);
 
-} // namespace testing_support
+} // namespace zarpel::test_support

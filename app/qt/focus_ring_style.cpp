@@ -1,0 +1,83 @@
+#include "app/qt/focus_ring_style.h"
+
+#include "platform/qt/contrast.h"
+
+#include <QPainter>
+#include <QStyleOption>
+#include <QWidget>
+
+namespace zarpel {
+
+namespace {
+
+// Room around an inline button's text, for the focus ring.
+constexpr int inlineMargin = 2;
+// The ring is two pixels wide and stands out from the window by 3:1, as a control's outline must
+// to be seen (WCAG's non-text contrast).
+constexpr int ringWidth = 2;
+constexpr double ringContrast = 3.0;
+
+QColor ringColour(const QPalette& palette)
+{
+    const QColor highlight = palette.color(QPalette::Highlight);
+    const QColor window = palette.color(QPalette::Window);
+    const platform::Rgb shade =
+        platform::readableShade({highlight.red(), highlight.green(), highlight.blue()},
+                                {window.red(), window.green(), window.blue()}, ringContrast);
+    return {shade.red, shade.green, shade.blue};
+}
+
+bool isInline(const QWidget* widget)
+{
+    return widget != nullptr && widget->property("inline").toBool();
+}
+
+void drawInlineText(const QStyleOptionButton& button, QPainter* painter)
+{
+    QFont font = painter->font();
+    font.setUnderline((button.state & QStyle::State_MouseOver) != 0);
+    painter->setFont(font);
+    painter->setPen(button.palette.color(QPalette::Link));
+    painter->drawText(button.rect.adjusted(inlineMargin, 0, -inlineMargin, 0),
+                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic, button.text);
+}
+
+} // namespace
+
+void FocusRingStyle::drawControl(ControlElement element, const QStyleOption* option,
+                                 QPainter* painter, const QWidget* widget) const
+{
+    const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+    if (element != CE_PushButton || button == nullptr) {
+        QProxyStyle::drawControl(element, option, painter, widget);
+        return;
+    }
+    painter->save();
+    if (isInline(widget)) {
+        drawInlineText(*button, painter);
+    } else {
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+    const bool keyboardFocus =
+        (option->state & State_HasFocus) != 0 && (option->state & State_KeyboardFocusChange) != 0;
+    if (keyboardFocus) {
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QPen(ringColour(option->palette), ringWidth));
+        painter->setBrush(Qt::NoBrush);
+        // The pen straddles the line: inset by half its width, the ring covers whole pixels.
+        const qreal inset = ringWidth / 2.0;
+        painter->drawRoundedRect(QRectF(option->rect).adjusted(inset, inset, -inset, -inset), 4, 4);
+    }
+    painter->restore();
+}
+
+QSize FocusRingStyle::sizeFromContents(ContentsType type, const QStyleOption* option,
+                                       const QSize& contents, const QWidget* widget) const
+{
+    if (type == CT_PushButton && isInline(widget)) {
+        return contents + QSize(2 * inlineMargin, 2 * inlineMargin);
+    }
+    return QProxyStyle::sizeFromContents(type, option, contents, widget);
+}
+
+} // namespace zarpel

@@ -1,0 +1,337 @@
+#include "app/qt/setup_app.h"
+
+#include "app/qt/focus_ring_style.h"
+#include "app/shared/side_actions.h"
+#include "app/shared/window_measures.h"
+#include "app/shared/window_texts.h"
+#include "flow/failure_text.h"
+
+#include <algorithm>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace zarpel {
+namespace {
+
+// Sizes are logical pixels, the platform's points: the window looks the same on every desktop.
+using namespace window_measures;
+
+QFont systemFont(int pixelSize, bool bold = false)
+{
+    QFont font = QApplication::font();
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
+// A multi-line, word-wrapping label. The font and width come before the text, so that the text
+// is laid out once rather than again after each change. Selection and Copy come after the
+// window's first frame (completeAfterFirstFrame).
+QLabel* wrappingLabel(const char* text, const QFont& font)
+{
+    auto* label = new QLabel;
+    label->setFont(font);
+    label->setFixedWidth(wrappingWidth);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(QString::fromUtf8(text));
+    return label;
+}
+
+// Copy, in the label's context menu and as its shortcut: the selection, or else all of it.
+void addCopyAction(QLabel* label)
+{
+    auto* copy = new QAction("Copy", label);
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setShortcutContext(Qt::WidgetShortcut);
+    QObject::connect(copy, &QAction::triggered, label, [label] {
+        QGuiApplication::clipboard()->setText(label->hasSelectedText() ? label->selectedText()
+                                                                       : label->text());
+    });
+    label->addAction(copy);
+    label->setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+// A push button at the regular control size: the platform's own.
+QPushButton* regularButton(const char* title, const char* name, QStyle* style)
+{
+    auto* button = new QPushButton(title);
+    button->setStyle(style);
+    button->setObjectName(name);
+    return button;
+}
+
+// A push button at the large control size: a larger font and more room around the title.
+QPushButton* largeButton(const char* title, const char* name, QStyle* style)
+{
+    QPushButton* button = regularButton(title, name, style);
+    button->setFont(systemFont(15));
+    button->setMinimumHeight(34);
+    button->setMinimumWidth(button->sizeHint().width() + 24);
+    return button;
+}
+
+// The picture, drawn from the high-density image so that it stays sharp at any scale; none when
+// the bytes do not decode.
+QLabel* picture(const platform::Bytes& png, qreal devicePixelRatio)
+{
+    QImage image = QImage::fromData(reinterpret_cast<const uchar*>(png.data()),
+                                    static_cast<int>(png.size()), "PNG");
+    if (image.isNull()) {
+        return nullptr;
+    }
+    const int pixels = qRound(pictureSize * devicePixelRatio);
+    image = image.scaled(pixels, pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QPixmap pixmap = QPixmap::fromImage(image);
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    auto* view = new QLabel;
+    view->setObjectName("picture");
+    view->setPixmap(pixmap);
+    view->setAlignment(Qt::AlignCenter);
+    view->setFixedSize(pictureSize, pictureSize);
+    view->setAccessibleName(window_texts::pictureLabel);
+    return view;
+}
+
+void addToColumn(QVBoxLayout* column, QWidget* element)
+{
+    column->addWidget(element, 0, Qt::AlignLeft);
+}
+
+// The platform's Quit shortcut; Ctrl+Q (Command-Q on macOS) where the platform names none, as
+// the offscreen and minimal platforms do.
+QKeySequence quitShortcut()
+{
+    const QList<QKeySequence> bindings = QKeySequence::keyBindings(QKeySequence::Quit);
+    return bindings.isEmpty() ? QKeySequence(Qt::CTRL | Qt::Key_Q) : bindings.front();
+}
+
+// Centred in the available area; on a screen too small for the window, at the top of it, so that
+// the title bar (part of the frame, whose top-left corner move() places) stays on the screen.
+QPoint placement(const QRect& available, const QSize& window)
+{
+    const QPoint centred = available.center() - QRect(QPoint(0, 0), window).center();
+    return {std::max(centred.x(), available.left()), std::max(centred.y(), available.top())};
+}
+
+} // namespace
+
+SetupApp::SetupApp(platform::Services services)
+    : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                               Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint)
+    , services_(services)
+    , flow_(services)
+    , focusRing_(new FocusRingStyle)
+{
+    focusRing_->setParent(this);
+    setWindowTitle(window_texts::title);
+}
+
+void SetupApp::applicationDidFinishLaunching()
+{
+    // The interface is built once; its objects are never replaced.
+    if (status_ != nullptr) {
+        return;
+    }
+    QVBoxLayout* column = createColumn();
+    if (QLabel* view = createPicture()) {
+        addToColumn(column, view);
+    }
+    QLabel* heading = wrappingLabel(window_texts::heading, systemFont(headingFontSize, true));
+    selectableLabels_.push_back(heading);
+    heading->setObjectName("heading");
+    addToColumn(column, heading);
+    QLabel* introduction =
+        wrappingLabel(window_texts::introduction, systemFont(introductionFontSize));
+    introduction->setObjectName("introduction");
+    selectableLabels_.push_back(introduction);
+    addToColumn(column, introduction);
+    addToColumn(column, createInstallButton());
+    status_ = wrappingLabel(window_texts::initialStatus, systemFont(statusFontSize));
+    status_->setObjectName("status");
+    selectableLabels_.push_back(status_);
+    addToColumn(column, status_);
+    addToColumn(column, createOpenButton());
+    addToColumn(column, createHelpButton());
+    createMenu();
+    centreAndShow();
+}
+
+bool SetupApp::event(QEvent* event)
+{
+    if (event->type() == QEvent::Paint && !selectableLabels_.empty()) {
+        QTimer::singleShot(0, this, &SetupApp::completeAfterFirstFrame);
+    }
+    return QMainWindow::event(event);
+}
+
+// What the first frame does not show waits until it is drawn, so that the window appears
+// sooner: selectable text (a second layout of each label), the labels' Copy and the window's
+// icon. The keys that press a button stay in place from the start: a key pressed as soon as the
+// window is active must not be lost.
+void SetupApp::completeAfterFirstFrame()
+{
+    if (selectableLabels_.empty()) {
+        return;
+    }
+    for (QLabel* label : selectableLabels_) {
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        addCopyAction(label);
+    }
+    selectableLabels_.clear();
+    // The picture is the window's icon.
+    if (const auto* view = findChild<QLabel*>("picture")) {
+        setWindowIcon(QIcon(view->pixmap()));
+    }
+}
+
+void SetupApp::install()
+{
+    // Once setup is done the button is hidden and disabled; no key or click may run it again.
+    if (!installButton_->isEnabled() || installButton_->isHidden()) {
+        return;
+    }
+    try {
+        showOutcome(flow_.install());
+    } catch (...) {
+        // Showing the outcome failed (out of memory): say so, if even that can be shown. No
+        // exception leaves an action.
+        try {
+            status_->setText(QString::fromStdString(failureStatus(std::current_exception())));
+        } catch (...) {
+        }
+    }
+    // The keyboard comes back to the window when the panel has closed. Without a window manager
+    // nobody else gives it back: the window system leaves the focus nowhere.
+    activateWindow();
+}
+
+void SetupApp::pressDefaultButton()
+{
+    if (installButton_->isVisible() && installButton_->isEnabled()) {
+        installButton_->click();
+    }
+}
+
+void SetupApp::showOutcome(const SetupOutcome& outcome)
+{
+    if (outcome.status) {
+        status_->setText(QString::fromStdString(*outcome.status));
+    }
+    if (outcome.installed) {
+        installButton_->setEnabled(false);
+        installButton_->hide();
+        openButton_->show();
+        openButton_->setFocus();
+    }
+}
+
+// A fixed content area with one column hanging from the top; whatever height the column does
+// not need stays empty below it. Hidden elements take no room.
+QVBoxLayout* SetupApp::createColumn()
+{
+    auto* content = new QWidget;
+    content->setObjectName("content");
+    content->setFixedSize(contentWidth, contentHeight);
+    setCentralWidget(content);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(sideMargin, topMargin, sideMargin, 0);
+    column->setSpacing(spacing);
+    column->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    return column;
+}
+
+// The picture is read through the file manager like every other file; a missing or unreadable
+// one leaves the column without it.
+QLabel* SetupApp::createPicture()
+{
+    const auto png = pictureBytes(services_.mainBundle, services_.fileManager);
+    return png ? picture(*png, devicePixelRatioF()) : nullptr;
+}
+
+QPushButton* SetupApp::createInstallButton()
+{
+    installButton_ = largeButton(window_texts::installButton, "installButton", focusRing_);
+    installButton_->setDefault(true);
+    connect(installButton_, &QPushButton::clicked, this, &SetupApp::install);
+    // Return and the keypad's Enter belong to the setup button alone, wherever the focus is,
+    // and do nothing once it is hidden. Space presses the focused button.
+    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* shortcut = new QShortcut(QKeySequence(key), this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, &SetupApp::pressDefaultButton);
+    }
+    return installButton_;
+}
+
+QPushButton* SetupApp::createOpenButton()
+{
+    openButton_ = regularButton(window_texts::openButton, "openButton", focusRing_);
+    connect(openButton_, &QPushButton::clicked, this, &SetupApp::openPowerPoint);
+    openButton_->hide();
+    return openButton_;
+}
+
+QPushButton* SetupApp::createHelpButton()
+{
+    auto* helpButton = new QPushButton(window_texts::helpButton);
+    helpButton->setObjectName("helpButton");
+    // Inline: link-coloured text at the column's leading edge (see FocusRingStyle).
+    helpButton->setProperty("inline", true);
+    helpButton->setStyle(focusRing_);
+    helpButton->setAttribute(Qt::WA_Hover);
+    helpButton->setCursor(Qt::PointingHandCursor);
+    connect(helpButton, &QPushButton::clicked, this, &SetupApp::openHelp);
+    return helpButton;
+}
+
+void SetupApp::createMenu()
+{
+    // On macOS the Quit role moves the entry into the application menu; where menus sit inside
+    // the window, the menu carries the application's name so that it can be seen.
+    QMenu* menu = menuBar()->addMenu(window_texts::applicationMenu);
+    QAction* quit = menu->addAction(window_texts::quit);
+    quit->setObjectName("quitAction");
+    quit->setShortcut(quitShortcut());
+    quit->setMenuRole(QAction::QuitRole);
+    connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void SetupApp::centreAndShow()
+{
+    adjustSize();
+    if (const QScreen* onScreen = screen()) {
+        move(placement(onScreen->availableGeometry(), size()));
+    }
+    QMainWindow::show();
+    raise();
+    activateWindow();
+}
+
+void SetupApp::openPowerPoint()
+{
+    zarpel::openPowerPoint(services_.workspace);
+}
+
+void SetupApp::openHelp()
+{
+    zarpel::openHelp(services_.workspace);
+}
+
+} // namespace zarpel

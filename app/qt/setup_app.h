@@ -1,0 +1,68 @@
+#pragma once
+
+#include "flow/setup_flow.h"
+#include "platform/services.h"
+
+#include <vector>
+
+#include <QMainWindow>
+
+class QLabel;
+class QStyle;
+class QPushButton;
+class QVBoxLayout;
+
+namespace zarpel {
+
+// The program's one window and the application's delegate: builds its content when launching
+// has finished, runs the setup flow from its "Set up Zarpel" button and shows the outcome, and
+// answers the two side buttons.
+class SetupApp final : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // Makes the window without content; nothing is shown yet.
+    explicit SetupApp(platform::Services services);
+
+    // Builds the whole interface and shows it. Called once, when launching has finished; a
+    // second call changes nothing.
+    void applicationDidFinishLaunching();
+    // Closing the window ends the program.
+    bool applicationShouldTerminateAfterLastWindowClosed() const { return true; }
+
+    // "Set up Zarpel": the whole setup run; its outcome is the status text.
+    void install();
+    // "Open PowerPoint": starts PowerPoint when it is installed; nothing is shown.
+    void openPowerPoint();
+    // "Setup help": opens the help page in the default browser.
+    void openHelp();
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void completeAfterFirstFrame();
+    void pressDefaultButton();
+    QVBoxLayout* createColumn();
+    QLabel* createPicture();
+    QPushButton* createInstallButton();
+    QPushButton* createOpenButton();
+    QPushButton* createHelpButton();
+    void createMenu();
+    void centreAndShow();
+    void showOutcome(const SetupOutcome& outcome);
+
+    platform::Services services_;
+    SetupFlow flow_;
+    // Draws the buttons' focus ring; owned by the window.
+    QStyle* focusRing_;
+
+    // Set once while the interface is built, then never replaced; the window owns them.
+    QLabel* status_ = nullptr;
+    QPushButton* installButton_ = nullptr;
+    QPushButton* openButton_ = nullptr;
+    // The labels that become selectable and copyable after the first frame; empty from then on.
+    std::vector<QLabel*> selectableLabels_;
+};
+
+} // namespace zarpel
