@@ -127,8 +127,7 @@ SetupOutcome SetupFlow::checkAndInstall()
         // Where looking was not permitted, a panel that could not open at the container, for
         // there is none, closes outside it: the user could not have found Data.
         if (existence == platform::Existence::unknown &&
-            !insideContainer(services_.folderPanel.lastFolderShown(),
-                             expected.parent().parent())) {
+            !insideContainer(services_.folderPanel.lastFolderShown(), expected.parent().parent())) {
             return stopped(noContainer);
         }
         return stopped("Setup cancelled. No add-in files were changed.");

@@ -61,7 +61,8 @@ std::string lowercased(std::string_view text)
 {
     @autoreleasepool {
         const std::string_view marks = leadingMarks(text);
-        return std::string(marks) + cocoa::text([fromUTF8(text.substr(marks.size())) lowercaseString]);
+        return std::string(marks) +
+               cocoa::text([fromUTF8(text.substr(marks.size())) lowercaseString]);
     }
 }
 

@@ -44,7 +44,8 @@ bool save(NSWindow* window, const fs::path& file)
     NSBitmapImageRep* image =
         [[[NSBitmapImageRep alloc] initWithFocusedViewRect:[content bounds]] autorelease];
     [content unlockFocus];
-    NSData* png = [image representationUsingType:NSPNGFileType properties:[NSDictionary dictionary]];
+    NSData* png = [image representationUsingType:NSPNGFileType
+                                      properties:[NSDictionary dictionary]];
     return png != nil && [png writeToFile:[NSString stringWithUTF8String:file.c_str()]
                                atomically:YES];
 }
@@ -61,8 +62,8 @@ bool take(const Picture& p, const fs::path& folder)
     test_support::FakeBundle bundle;
     test_support::FakeFolderPanel panel;
     test_support::FaultyFileManager files;
-    bundle.folder = platform::Location::directory(p.manifests ? ZARPEL_RESOURCES_DIR
-                                                              : empty.path().string());
+    bundle.folder =
+        platform::Location::directory(p.manifests ? ZARPEL_RESOURCES_DIR : empty.path().string());
     if (p.powerPoint) {
         workspace.application = platform::Location::directory("/Applications/PowerPoint.app");
     }
@@ -70,8 +71,8 @@ bool take(const Picture& p, const fs::path& folder)
     if (p.answer != nullptr) {
         panel.answer = platform::Location::directory((home.path() / p.answer).string());
     }
-    const auto app = platform::cocoa::Strong<SetupApp>::adopt([[SetupApp alloc]
-        initWithServices:platform::Services{workspace, bundle, files, panel}]);
+    const auto app = platform::cocoa::Strong<SetupApp>::adopt(
+        [[SetupApp alloc] initWithServices:platform::Services{workspace, bundle, files, panel}]);
     [app.get() applicationDidFinishLaunching:nil];
     // Refused from the run's first file operation on, after the window read its picture.
     if (p.accessRefused) {
@@ -104,11 +105,14 @@ int main(int argc, char** argv)
         {.name = "running", .caption = "PowerPoint is running", .running = 1},
         {.name = "never-opened", .caption = "PowerPoint was never opened", .container = false},
         {.name = "cancelled", .caption = "The panel was cancelled", .answer = nullptr},
-        {.name = "different-folder", .caption = "The panel answered another folder",
+        {.name = "different-folder",
+         .caption = "The panel answered another folder",
          .answer = "Documents"},
-        {.name = "refused", .caption = "macOS refused access after the grant",
+        {.name = "refused",
+         .caption = "macOS refused access after the grant",
          .accessRefused = true},
-        {.name = "failed", .caption = "The install failed: no manifests to install",
+        {.name = "failed",
+         .caption = "The install failed: no manifests to install",
          .manifests = false},
         {.name = "success", .caption = "Setup succeeded"},
     };

@@ -196,8 +196,8 @@ TEST(MacWindow, EveryElementInOrderWithItsTextFontAndSettings)
         bool hidden;
     };
     const Button buttons[] = {
-        {3, window_texts::installButton, @selector(install), NSBezelStylePush,
-         NSControlSizeLarge, "\r", false},
+        {3, window_texts::installButton, @selector(install), NSBezelStylePush, NSControlSizeLarge,
+         "\r", false},
         {5, window_texts::openButton, @selector(openPowerPoint), NSBezelStylePush,
          NSControlSizeRegular, "", true},
         {6, window_texts::helpButton, @selector(openHelp), NSBezelStyleInline, NSControlSizeRegular,
@@ -283,8 +283,8 @@ void expectEveryElementWhole(MacWindow& w, const char* name)
             const NSRect text = [[label attributedStringValue]
                 boundingRectWithSize:NSMakeSize(NSWidth(frame) - 4, 1e4)
                              options:NSStringDrawingUsesLineFragmentOrigin];
-            EXPECT_GE(NSHeight(frame), std::ceil(NSHeight(text))) << name << ": "
-                                                                  << str([label stringValue]);
+            EXPECT_GE(NSHeight(frame), std::ceil(NSHeight(text)))
+                << name << ": " << str([label stringValue]);
         }
     }
 }

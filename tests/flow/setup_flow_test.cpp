@@ -398,18 +398,17 @@ TEST(SetupFlow, AccessRefusedAfterTheGrantIsToldAndTheNextClickTriesAgain)
     // A folder's own permissions (EACCES) keep the file layer's sentence.
     ScopedHome home;
     home.temp.makeFolder(home.documents());
-    FailingFileManager ownPermissions{platform::FileError(
-        platform::FileError::Operation::list, home.documentsLocation(),
-        platform::FileError::Reason::noPermission,
-        std::make_error_code(std::errc::permission_denied))};
+    FailingFileManager ownPermissions{
+        platform::FileError(platform::FileError::Operation::list, home.documentsLocation(),
+                            platform::FileError::Reason::noPermission,
+                            std::make_error_code(std::errc::permission_denied))};
     FlowHarness h(ownPermissions);
     h.panel.answer = home.documentsLocation();
     const auto outcome = h.flow.install();
     ASSERT_TRUE(outcome.status);
-    EXPECT_EQ(*outcome.status, failed(platform::FileError(
-                                          platform::FileError::Operation::list,
-                                          home.documentsLocation(),
-                                          platform::FileError::Reason::noPermission)
+    EXPECT_EQ(*outcome.status, failed(platform::FileError(platform::FileError::Operation::list,
+                                                          home.documentsLocation(),
+                                                          platform::FileError::Reason::noPermission)
                                           .what()));
 }
 

@@ -15,8 +15,8 @@ void NSAccessibilityPostNotificationWithUserInfo(id element, NSString* notificat
 {
     [postedNotifications()
         addObject:[NSDictionary dictionaryWithObjectsAndKeys:element, @"element", notification,
-                                                             @"notification", userInfo,
-                                                             @"userInfo", nil]];
+                                                             @"notification", userInfo, @"userInfo",
+                                                             nil]];
 }
 
 NSArray* zarpelPostedAccessibilityNotifications()

@@ -81,8 +81,7 @@ TEST(Text, KeepsALeadingZeroWidthNoBreakSpaceAndNULs)
         {"a result that begins with the mark", " \ufeffA", "\ufeffA", " \ufeffa"},
         {"the mark alone", "\ufeff", "\ufeff", "\ufeff"},
         {"NUL inside", std::string("A\0B", 3), std::string("A\0B", 3), std::string("a\0b", 3)},
-        {"NUL at the end", std::string("A\0 ", 3), std::string("A\0", 2),
-         std::string("a\0 ", 3)},
+        {"NUL at the end", std::string("A\0 ", 3), std::string("A\0", 2), std::string("a\0 ", 3)},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(trimmingWhiteSpace(c.text), c.trimmed) << c.name;
@@ -105,8 +104,8 @@ TEST(Text, LowerCasesWithTheUnicodeDefaultMapping)
         {"capital I, never dotless", "TITLE-I", "title-i"},
         {"capital I with dot above: i and a combining dot", "\u0130", "i\u0307", true},
         {"capital sharp s", "\u1e9e", "\u00df", true},
-        {"final sigma at the end of a word", "\u039f\u0394\u039f\u03a3",
-         "\u03bf\u03b4\u03bf\u03c2", true},
+        {"final sigma at the end of a word", "\u039f\u0394\u039f\u03a3", "\u03bf\u03b4\u03bf\u03c2",
+         true},
         {"sigma inside a word", "\u03a3\u039f\u03a3\u039f", "\u03c3\u03bf\u03c3\u03bf"},
         {"title-case digraph", "\u01c5", "\u01c6"},
         {"supplementary-plane letter", "\U00010400", "\U00010428", true},

@@ -214,10 +214,10 @@ enum : NSModalResponse { NSModalResponseOK = 1 };
 
 typedef NSString* NSAccessibilityNotificationName;
 typedef NSString* NSAccessibilityNotificationUserInfoKey;
-extern NSAccessibilityNotificationName const NSAccessibilityAnnouncementRequestedNotification
-    ZARPEL_MACOS(10.7);
-extern NSAccessibilityNotificationUserInfoKey const NSAccessibilityAnnouncementKey
-    ZARPEL_MACOS(10.7);
+extern NSAccessibilityNotificationName const
+    NSAccessibilityAnnouncementRequestedNotification ZARPEL_MACOS(10.7);
+extern NSAccessibilityNotificationUserInfoKey const
+    NSAccessibilityAnnouncementKey ZARPEL_MACOS(10.7);
 extern NSAccessibilityNotificationUserInfoKey const NSAccessibilityPriorityKey ZARPEL_MACOS(10.9);
 ZARPEL_ENUM(NSInteger, NSAccessibilityPriorityLevel){
     NSAccessibilityPriorityHigh ZARPEL_MACOS(10.9) = 90,
