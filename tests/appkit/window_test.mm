@@ -280,11 +280,18 @@ void expectEveryElementWhole(MacWindow& w, const char* name)
         previousBottom = NSMaxY(frame);
         if ([view isKindOfClass:[NSTextField class]]) {
             NSTextField* label = (NSTextField*)view;
-            const NSRect text = [[label attributedStringValue]
+#ifdef GNUSTEP
+            // The stand-in column's own measure of a label: its text, 2 points inset each side.
+            const CGFloat needed = std::ceil(NSHeight([[label attributedStringValue]
                 boundingRectWithSize:NSMakeSize(NSWidth(frame) - 4, 1e4)
-                             options:NSStringDrawingUsesLineFragmentOrigin];
-            EXPECT_GE(NSHeight(frame), std::ceil(NSHeight(text)))
-                << name << ": " << str([label stringValue]);
+                             options:NSStringDrawingUsesLineFragmentOrigin]));
+#else
+            // The cell's, which auto layout asks for the label's height at its width, less a
+            // point for rounding to the pixel grid.
+            const CGFloat needed =
+                [[label cell] cellSizeForBounds:NSMakeRect(0, 0, NSWidth(frame), 1e4)].height - 1;
+#endif
+            EXPECT_GE(NSHeight(frame), needed) << name << ": " << str([label stringValue]);
         }
     }
 }
