@@ -3,7 +3,10 @@
 #include "engine/zarpel_setup.h"
 #include "flow/failure_text.h"
 #include "flow/powerpoint_folder_selection.h"
+#include "platform/file_error.h"
 #include "settings.h"
+
+#include <system_error>
 
 namespace zarpel {
 
@@ -34,12 +37,55 @@ SetupOutcome stopped(std::string text)
     return {std::move(text), false};
 }
 
+const char* const noContainer =
+    "Open PowerPoint once so it can prepare its folders, then quit it and return here.";
+
+// Whether the failure is the system's refusal of access granted in the panel: the user declined
+// macOS's question about another app's data, or the sandbox refused. Both are "operation not
+// permitted" (EPERM); a folder's own permissions refuse with EACCES, which keeps its text.
+bool refusedAccess(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const platform::FileError& error) {
+        return error.reason() == platform::FileError::Reason::noPermission &&
+               error.code() == std::errc::operation_not_permitted;
+    } catch (...) {
+        return false;
+    }
+}
+
+std::string refusedAccessStatus()
+{
+    return "macOS did not let Zarpel Setup use PowerPoint\u2019s folder, so no files were "
+           "changed. Click Set up Zarpel again, and when macOS asks, allow Zarpel Setup to "
+           "access data from other apps.\nIf you need help: " +
+           support() + ".";
+}
+
+// Whether `shown`, the folder the panel closed in, is the container or a folder inside it. A
+// panel asked to open at a folder that does not exist opens elsewhere, and none of the
+// container's folders can be reached from there.
+bool insideContainer(const std::optional<platform::Location>& shown,
+                     const platform::Location& container)
+{
+    if (!shown) {
+        return true;
+    }
+    const std::string in = shown->standardized().path();
+    std::string root = container.standardized().path();
+    if (root.ends_with('/')) {
+        root.pop_back();
+    }
+    return in == root || in.starts_with(root + "/");
+}
+
 // A failure as the status tells it. Should even that fail (no memory for the text), the status
 // stays as it was.
 SetupOutcome failed(const std::exception_ptr& failure) noexcept
 {
     try {
-        return stopped(failureStatus(failure));
+        return stopped(refusedAccess(failure) ? refusedAccessStatus() : failureStatus(failure));
     } catch (...) {
         return {};
     }
@@ -71,13 +117,19 @@ SetupOutcome SetupFlow::checkAndInstall()
     // Only a folder known to be missing stops the run. Where looking is not permitted (a
     // sandbox may refuse to look into another app's container), the panel decides: confirming
     // the folder there is what grants access to it.
-    if (services_.fileManager.existence(expected) == platform::Existence::missing) {
-        return stopped("Open PowerPoint once so it can prepare its folders, then quit it and "
-                       "return here.");
+    const platform::Existence existence = services_.fileManager.existence(expected);
+    if (existence == platform::Existence::missing) {
+        return stopped(noContainer);
     }
     // The chosen folder ends the access begun to it when it goes, however the run ends.
     const auto chosen = chooseDocuments(expected, services_.folderPanel);
     if (!chosen) {
+        // Where looking was not permitted, a panel that could not open at the container, for
+        // there is none, closes outside it: the user could not have found Data.
+        if (existence == platform::Existence::unknown &&
+            !insideContainer(services_.folderPanel.lastFolderShown(), expected.parent().parent())) {
+            return stopped(noContainer);
+        }
         return stopped("Setup cancelled. No add-in files were changed.");
     }
     const platform::Location& documents = chosen->location();

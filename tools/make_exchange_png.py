@@ -87,7 +87,7 @@ def drawn(pixels):
 
 # The .icns element types that hold PNG data, by their size in pixels.
 ICON_TYPES = [(b"icp4", 16), (b"icp5", 32), (b"ic11", 32), (b"ic12", 64), (b"ic07", 128),
-              (b"ic13", 256), (b"ic08", 256), (b"ic14", 512), (b"ic09", 512)]
+              (b"ic13", 256), (b"ic08", 256), (b"ic14", 512), (b"ic09", 512), (b"ic10", 1024)]
 
 
 def icns():

@@ -6,6 +6,7 @@
 //
 //   walkthrough list                         the states: name, a tab, what it shows
 //   walkthrough instructions STATE HOME      what to try in the state, once HOME is arranged
+//   walkthrough instructions-appkit STATE HOME   the same in the Mac program on GNUstep
 //   walkthrough arrange STATE HOME           prepares HOME
 //   walkthrough pictures STATE HOME FOLDER   prepares HOME, writes FOLDER/STATE-N.png for each
 //                                            step and prints "file, a tab, caption" for each
@@ -176,12 +177,32 @@ void arrange(const State& state, const fs::path& home)
     state.arrange(home / documents / "wef");
 }
 
-// What to try in the state, for a person at the keyboard (or the mouse).
-void instructions(const State& state, const fs::path& home)
+// The folder panel's steps in the Mac program on GNUstep, whose panel is a column browser that
+// matches typed names with their capitals ("Da", not "da") and has no path field.
+void appKitPanelSteps(Answer answer)
+{
+    if (answer == Answer::documents) {
+        std::printf("In the panel, which opens in PowerPoint's container, click Data, then "
+                    "Documents in the column beside it, and click \"Allow PowerPoint setup\". "
+                    "From the keyboard, names are typed with their capitals: \"Da\" selects "
+                    "Data, \"Do\" Documents.\n");
+    } else if (answer != Answer::none) {
+        std::printf("To install after all: in the panel click Data, then Documents in the column "
+                    "beside it, and click \"Allow PowerPoint setup\" (typed names need their "
+                    "capitals: \"Da\", \"Do\").\n");
+    }
+}
+
+// What to try in the state, for a person at the keyboard (or the mouse); `appKit` for the Mac
+// program on GNUstep, whose panel differs from the Qt one.
+void instructions(const State& state, const fs::path& home, bool appKit = false)
 {
     std::printf("%s. Press Return in the window (or click \"Set up Zarpel\"): %s.\n", state.shows,
                 state.outcome);
-    switch (state.answer) {
+    if (appKit) {
+        appKitPanelSteps(state.answer);
+    }
+    switch (appKit ? Answer::none : state.answer) {
     case Answer::none:
         break;
     case Answer::cancel:
@@ -425,6 +446,10 @@ int main(int argc, char** argv)
     }
     if (mode == "instructions" && argc == 4) {
         instructions(*state, argv[3]);
+        return 0;
+    }
+    if (mode == "instructions-appkit" && argc == 4) {
+        instructions(*state, argv[3], true);
         return 0;
     }
     if (mode == "pictures" && argc == 5) {

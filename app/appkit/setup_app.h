@@ -31,8 +31,13 @@ class SetupFlow;
 - (void)openPowerPoint;
 // "Setup help": opens the help page in the default browser.
 - (void)openHelp;
+// Shows a new status and announces it to VoiceOver.
+- (void)showStatus:(NSString*)status;
 // Closing the window ends the program.
 - (BOOL)applicationShouldTerminateAfterLastWindowClosed:(NSApplication*)sender;
+// The window keeps no state worth restoring; answering YES is what macOS 14 and later ask of
+// every app, so that restoration decodes securely (it warns at launch otherwise).
+- (BOOL)applicationSupportsSecureRestorableState:(NSApplication*)app;
 
 - (NSWindow*)window;
 - (NSTextField*)status;

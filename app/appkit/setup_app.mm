@@ -69,6 +69,18 @@ NSImageView* picture(platform::Services& services)
     return view;
 }
 
+// VoiceOver speaks a changed label only when it is on it: each new status is announced, at
+// high priority, since it is the outcome of what the user just asked for.
+void announce(NSWindow* window, NSString* status)
+{
+    NSDictionary* announcement = [NSDictionary
+        dictionaryWithObjectsAndKeys:status, NSAccessibilityAnnouncementKey,
+                                     [NSNumber numberWithInteger:NSAccessibilityPriorityHigh],
+                                     NSAccessibilityPriorityKey, nil];
+    NSAccessibilityPostNotificationWithUserInfo(
+        window, NSAccessibilityAnnouncementRequestedNotification, announcement);
+}
+
 NSMenu* mainMenu()
 {
     NSMenu* menu = autoreleased([[NSMenu alloc] init]);
@@ -140,7 +152,7 @@ NSMenu* mainMenu()
                                   [NSFont systemFontOfSize:measures::introductionFontSize])];
 
     _installButton =
-        zarpel::button(texts::installButton, self, @selector(install), NSBezelStyleRounded);
+        zarpel::button(texts::installButton, self, @selector(install), NSBezelStylePush);
     [_installButton setControlSize:NSControlSizeLarge];
     _installButton.keyEquivalent = @"\r";
     [stack addArrangedSubview:_installButton];
@@ -150,7 +162,7 @@ NSMenu* mainMenu()
     [stack addArrangedSubview:_status];
 
     _openButton =
-        zarpel::button(texts::openButton, self, @selector(openPowerPoint), NSBezelStyleRounded);
+        zarpel::button(texts::openButton, self, @selector(openPowerPoint), NSBezelStylePush);
     _openButton.hidden = YES;
     [stack addArrangedSubview:_openButton];
 
@@ -174,20 +186,29 @@ NSMenu* mainMenu()
     // an action: say what happened, if even that can be shown.
     try {
         const zarpel::SetupOutcome outcome = _flow->install();
-        if (outcome.status) {
-            _status.stringValue = zarpel::platform::cocoa::text(*outcome.status);
-        }
         if (outcome.installed) {
             _installButton.hidden = YES;
             _openButton.hidden = NO;
+            // The focus leaves the hidden button for the next step, so that Space opens
+            // PowerPoint.
+            [_window makeFirstResponder:_openButton];
+        }
+        if (outcome.status) {
+            [self showStatus:zarpel::platform::cocoa::text(*outcome.status)];
         }
     } catch (...) {
         try {
-            _status.stringValue =
-                zarpel::platform::cocoa::text(zarpel::failureStatus(std::current_exception()));
+            [self showStatus:zarpel::platform::cocoa::text(
+                                 zarpel::failureStatus(std::current_exception()))];
         } catch (...) {
         }
     }
+}
+
+- (void)showStatus:(NSString*)status
+{
+    _status.stringValue = status;
+    zarpel::announce(_window, status);
 }
 
 - (void)openPowerPoint
@@ -203,6 +224,12 @@ NSMenu* mainMenu()
 - (BOOL)applicationShouldTerminateAfterLastWindowClosed:(NSApplication*)sender
 {
     (void)sender;
+    return YES;
+}
+
+- (BOOL)applicationSupportsSecureRestorableState:(NSApplication*)app
+{
+    (void)app;
     return YES;
 }
 

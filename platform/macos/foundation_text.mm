@@ -16,13 +16,43 @@ NSString* fromUTF8(std::string_view text)
     return string;
 }
 
+// The run of U+FEFF that begins `text`. Neither Foundation can be trusted to keep it when it
+// decodes, so both operations keep it here, outside Foundation: it is not white space, and
+// lower-casing leaves it as it is.
+std::string_view leadingMarks(std::string_view text)
+{
+    std::size_t size = 0;
+    while (text.substr(size).starts_with(cocoa::byteOrderMark)) {
+        size += cocoa::byteOrderMark.size();
+    }
+    return text.substr(0, size);
+}
+
+NSCharacterSet* whiteSpace()
+{
+    return [NSCharacterSet whitespaceAndNewlineCharacterSet];
+}
+
+// `string` without the white space at its end.
+NSString* trimmingEnd(NSString* string)
+{
+    const NSRange last = [string rangeOfCharacterFromSet:[whiteSpace() invertedSet]
+                                                 options:NSBackwardsSearch];
+    return last.location == NSNotFound ? @"" : [string substringToIndex:NSMaxRange(last)];
+}
+
 } // namespace
 
 std::string trimmingWhiteSpace(std::string_view text)
 {
     @autoreleasepool {
-        return cocoa::text([fromUTF8(text)
-            stringByTrimmingCharactersInSet:[NSCharacterSet whitespaceAndNewlineCharacterSet]]);
+        const std::string_view marks = leadingMarks(text);
+        NSString* rest = fromUTF8(text.substr(marks.size()));
+        if (marks.empty()) {
+            return cocoa::text([rest stringByTrimmingCharactersInSet:whiteSpace()]);
+        }
+        // The marks begin the text, so white space after them is inside it.
+        return std::string(marks) + cocoa::text(trimmingEnd(rest));
     }
 }
 
@@ -30,7 +60,9 @@ std::string trimmingWhiteSpace(std::string_view text)
 std::string lowercased(std::string_view text)
 {
     @autoreleasepool {
-        return cocoa::text([fromUTF8(text) lowercaseString]);
+        const std::string_view marks = leadingMarks(text);
+        return std::string(marks) +
+               cocoa::text([fromUTF8(text.substr(marks.size())) lowercaseString]);
     }
 }
 

@@ -12,6 +12,11 @@ namespace zarpel::platform {
 class MacFolderPanel final : public FolderPanel {
 public:
     std::unique_ptr<ChosenFolder> chooseFolder(const FolderQuestion& question) override;
+    // The panel's directoryURL when it closed.
+    std::optional<Location> lastFolderShown() const override { return closedIn_; }
+
+private:
+    std::optional<Location> closedIn_;
 };
 
 } // namespace zarpel::platform

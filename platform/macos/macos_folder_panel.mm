@@ -95,6 +95,11 @@ std::unique_ptr<ChosenFolder> MacFolderPanel::chooseFolder(const FolderQuestion&
         panel.delegate = delegate.get();
         const NSModalResponse response = [panel runModal];
         panel.delegate = nil;
+        NSURL* shown = panel.directoryURL;
+        closedIn_.reset();
+        if (shown != nil && shown.isFileURL) {
+            closedIn_ = Location::directory(cocoa::text(shown.path));
+        }
         NSURL* answered = panel.URL;
         if (response == NSModalResponseOK && answered != nil && answered.isFileURL) {
             chosen = std::make_unique<cocoa::SecurityScopedFolder>(answered);

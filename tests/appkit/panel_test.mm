@@ -133,6 +133,32 @@ TEST_F(MacPanel, AppliesEverySettingToARealOpenPanelAndCancelsToNone)
                         "folders", "one", "creates none", "hidden shown", container, "delegate"}));
 }
 
+// A panel asked to open at a container that does not exist shows another folder, and says so
+// when it closes: how the flow learns that the container the sandbox hid is missing.
+TEST_F(MacPanel, TellsTheFolderItClosedInWhichIsElsewhereWhenTheContainerIsMissing)
+{
+    platform::MacFolderPanel panel;
+    EXPECT_EQ(panel.lastFolderShown(), std::nullopt);
+    {
+        const test_support::ScopedModalWatch watch([](NSWindow*) {});
+        EXPECT_EQ(chooseDocuments(expected, panel), nullptr);
+    }
+    ASSERT_TRUE(panel.lastFolderShown());
+    EXPECT_EQ(panel.lastFolderShown()->standardized().path(),
+              platform::Location::directory(container).standardized().path());
+
+    test_support::TempFolder bare;
+    const auto missing = platform::Location::directory(
+        bare.path().string() + "/Library/Containers/com.microsoft.Powerpoint/Data/Documents");
+    {
+        const test_support::ScopedModalWatch watch([](NSWindow*) {});
+        EXPECT_EQ(chooseDocuments(missing, panel), nullptr);
+    }
+    ASSERT_TRUE(panel.lastFolderShown());
+    const std::string shown = panel.lastFolderShown()->standardized().path();
+    EXPECT_FALSE(shown.starts_with(bare.path().string() + "/Library/Containers/")) << shown;
+}
+
 TEST_F(MacPanel, TheDelegateAcceptsOnlyTheDocumentsFolderAndRefusesWithItsText)
 {
     struct Case {

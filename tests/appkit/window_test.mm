@@ -8,6 +8,7 @@
 #include "tests/support/real_file_manager.h"
 #include "tests/support/temp_folder.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -195,9 +196,9 @@ TEST(MacWindow, EveryElementInOrderWithItsTextFontAndSettings)
         bool hidden;
     };
     const Button buttons[] = {
-        {3, window_texts::installButton, @selector(install), NSBezelStyleRounded,
-         NSControlSizeLarge, "\r", false},
-        {5, window_texts::openButton, @selector(openPowerPoint), NSBezelStyleRounded,
+        {3, window_texts::installButton, @selector(install), NSBezelStylePush, NSControlSizeLarge,
+         "\r", false},
+        {5, window_texts::openButton, @selector(openPowerPoint), NSBezelStylePush,
          NSControlSizeRegular, "", true},
         {6, window_texts::helpButton, @selector(openHelp), NSBezelStyleInline, NSControlSizeRegular,
          "", false},
@@ -247,6 +248,75 @@ TEST(MacWindow, HasOneMenuWhoseOnlyEntryQuits)
         applicationShouldTerminateAfterLastWindowClosed:[NSApplication sharedApplication]]);
 }
 
+// Lays the window out as it is before it is drawn (GNUstep's stand-in column lays itself out
+// when a view changes).
+void layOut(MacWindow& w)
+{
+#ifndef GNUSTEP
+    [[w.window() contentView] layoutSubtreeIfNeeded];
+#else
+    (void)w;
+#endif
+}
+
+// Every visible element of the column has the room its content needs, below the one before it
+// and inside the window: a label all of its text.
+void expectEveryElementWhole(MacWindow& w, const char* name)
+{
+    layOut(w);
+    NSView* content = [w.window() contentView];
+    CGFloat previousBottom = -1;
+    for (NSView* view in w.elements()) {
+        if ([view isHidden]) {
+            continue;
+        }
+        // In the content view's coordinates, top down.
+        NSRect frame = [view convertRect:[view bounds] toView:content];
+        if (![content isFlipped]) {
+            frame.origin.y = NSHeight([content bounds]) - NSMaxY(frame);
+        }
+        EXPECT_GE(NSMinY(frame), previousBottom) << name << ": " << str([view description]);
+        EXPECT_LE(NSMaxY(frame), NSHeight([content bounds])) << name;
+        previousBottom = NSMaxY(frame);
+        if ([view isKindOfClass:[NSTextField class]]) {
+            NSTextField* label = (NSTextField*)view;
+#ifdef GNUSTEP
+            // The stand-in column's own measure of a label: its text, 2 points inset each side.
+            const CGFloat needed = std::ceil(NSHeight([[label attributedStringValue]
+                boundingRectWithSize:NSMakeSize(NSWidth(frame) - 4, 1e4)
+                             options:NSStringDrawingUsesLineFragmentOrigin]));
+#else
+            // The cell's, which auto layout asks for the label's height at its width, less a
+            // point for rounding to the pixel grid.
+            const CGFloat needed =
+                [[label cell] cellSizeForBounds:NSMakeRect(0, 0, NSWidth(frame), 1e4)].height - 1;
+#endif
+            EXPECT_GE(NSHeight(frame), needed) << name << ": " << str([label stringValue]);
+        }
+    }
+}
+
+// What VoiceOver was asked to announce since the last call, as the stand-in recorded it.
+std::vector<std::string> announcements(NSWindow* window)
+{
+    std::vector<std::string> spoken;
+#ifdef GNUSTEP
+    for (NSDictionary* posted in zarpelPostedAccessibilityNotifications()) {
+        NSDictionary* info = [posted objectForKey:@"userInfo"];
+        EXPECT_EQ([posted objectForKey:@"element"], window);
+        EXPECT_TRUE([[posted objectForKey:@"notification"]
+            isEqual:NSAccessibilityAnnouncementRequestedNotification]);
+        EXPECT_EQ([[info objectForKey:NSAccessibilityPriorityKey] integerValue],
+                  NSAccessibilityPriorityHigh);
+        spoken.push_back(str([info objectForKey:NSAccessibilityAnnouncementKey]));
+    }
+    zarpelForgetAccessibilityNotifications();
+#else
+    (void)window;
+#endif
+    return spoken;
+}
+
 // The outcome of each kind of run, as the window shows it: its text and the buttons.
 TEST(MacWindow, ShowsEachOutcomeAsStatusAndButtons)
 {
@@ -279,14 +349,38 @@ TEST(MacWindow, ShowsEachOutcomeAsStatusAndButtons)
             w.workspace.application = platform::Location::directory("/Applications/PowerPoint.app");
         }
         w.panel.answer = answer;
+        announcements(w.window());
         [w.installButton() performClick:nil];
         EXPECT_TRUE(w.status().starts_with(c.statusStart)) << c.name << ": " << w.status();
         EXPECT_TRUE(w.status().ends_with(c.statusEnd)) << c.name << ": " << w.status();
         EXPECT_EQ([w.installButton() isHidden], c.done) << c.name;
         EXPECT_EQ([w.openButton() isHidden], !c.done) << c.name;
+        expectEveryElementWhole(w, c.name);
+        // After success the focus is on the next step: Space presses "Open PowerPoint".
+        if (c.done) {
+            EXPECT_EQ([w.window() firstResponder], w.openButton()) << c.name;
+        }
+#ifdef GNUSTEP
+        EXPECT_EQ(announcements(w.window()), std::vector<std::string>{w.status()}) << c.name;
+#endif
         std::filesystem::remove_all(home.path() / documents / "wef");
     }
     ::setenv("HOME", saved.c_str(), 1);
+}
+
+// macOS has no way for a test to hear VoiceOver's announcements; GNUstep's stand-in records them.
+TEST(MacWindow, AnnouncementsAreRecordedOnlyOnGNUstep)
+{
+#ifndef GNUSTEP
+    GTEST_SKIP() << "AppKit lets no test see an accessibility announcement; the GNUstep run "
+                    "checks each outcome's";
+#else
+    MacWindow w;
+    announcements(w.window());
+    [w.app.get() showStatus:@"a status"];
+    EXPECT_EQ(announcements(w.window()), std::vector<std::string>{"a status"});
+    EXPECT_EQ(w.status(), "a status");
+#endif
 }
 
 TEST(MacWindow, ReturnPressesTheSetupButtonWhileItIsVisibleAndNothingOnceHidden)

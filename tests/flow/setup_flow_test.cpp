@@ -313,6 +313,105 @@ TEST(SetupFlow, AContainerThatCannotBeLookedIntoIsLeftToThePanel)
     EXPECT_EQ(missing.panel.questions, 0);
 }
 
+// Where the container's folders cannot be looked into, a cancelled panel that closed outside
+// the container was not able to open there: the container is missing.
+TEST(SetupFlow, ACancelledPanelThatCouldNotOpenAtAHiddenContainerAsksForPowerPoint)
+{
+    const std::string container = "Library/Containers/com.microsoft.Powerpoint";
+    const struct {
+        const char* name;
+        bool exists;
+        // The folder the panel closed in, below the home folder; none when it cannot tell.
+        std::optional<std::string> closedIn;
+        std::string status;
+    } cases[] = {
+        {"opened elsewhere, for there is no container", false, "", noContainer},
+        {"closed in the container", true, container, cancelled},
+        {"closed in Documents inside it", true, container + "/Data/./Documents", cancelled},
+        {"closed beside it, in a folder whose name begins alike", true, container + "Helper",
+         noContainer},
+        {"the panel cannot tell where it closed", false, std::nullopt, cancelled},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedHome home;
+        if (c.exists) {
+            home.temp.makeFolder(home.documents());
+        }
+        test_support::FaultyFileManager files;
+        files.cannotTell = home.documentsLocation();
+        FlowHarness h(files);
+        if (c.closedIn) {
+            h.panel.closedIn = Location::directory((home.temp.path() / *c.closedIn).string());
+        }
+        EXPECT_EQ(h.flow.install(), (SetupOutcome{c.status, false}));
+        EXPECT_EQ(h.panel.questions, 1);
+    }
+
+    // Where looking is permitted, a cancel is a cancel wherever the panel closed.
+    ScopedHome home;
+    home.temp.makeFolder(home.documents());
+    FlowHarness seen;
+    seen.panel.closedIn = Location::directory(home.temp.path().string());
+    EXPECT_EQ(seen.flow.install(), (SetupOutcome{cancelled, false}));
+}
+
+// The system refuses access to the chosen folder after the grant, as a sandbox does or where
+// the user declined macOS's question about PowerPoint's data: our sentence, nothing changed, and
+// the next click tries again.
+TEST(SetupFlow, AccessRefusedAfterTheGrantIsToldAndTheNextClickTriesAgain)
+{
+    const std::string refused = failed(
+        "macOS did not let Zarpel Setup use PowerPoint\u2019s folder, so no files were changed. "
+        "Click Set up Zarpel again, and when macOS asks, allow Zarpel Setup to access data from "
+        "other apps.");
+    // Each operation in turn is refused, until a run meets no refusal.
+    bool changedBeforeARefusal = false;
+    for (int at = 1;; ++at) {
+        SCOPED_TRACE(at);
+        ScopedHome home;
+        home.temp.makeFolder(home.documents());
+        test_support::FaultyFileManager files;
+        files.accessRefused = true;
+        files.failAt(at, test_support::FaultyFileManager::Mode::once);
+        FlowHarness h(files);
+        h.panel.answer = home.documentsLocation();
+        const auto before = snapshot(home.temp.path() / home.documents());
+
+        const SetupOutcome first = h.flow.install();
+        if (files.faults().empty()) {
+            EXPECT_EQ(first, (SetupOutcome{ready, true}));
+            break;
+        }
+        EXPECT_EQ(first, (SetupOutcome{refused, false}));
+        changedBeforeARefusal = changedBeforeARefusal || files.faults().front().afterChange;
+        // No file changed; the engine may leave the empty wef folder it made.
+        auto after = snapshot(home.temp.path() / home.documents());
+        if (after == test_support::Snapshot{{"wef", "folder"}}) {
+            after.clear();
+        }
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(h.flow.install(), (SetupOutcome{ready, true}));
+    }
+    EXPECT_TRUE(changedBeforeARefusal);
+
+    // A folder's own permissions (EACCES) keep the file layer's sentence.
+    ScopedHome home;
+    home.temp.makeFolder(home.documents());
+    FailingFileManager ownPermissions{
+        platform::FileError(platform::FileError::Operation::list, home.documentsLocation(),
+                            platform::FileError::Reason::noPermission,
+                            std::make_error_code(std::errc::permission_denied))};
+    FlowHarness h(ownPermissions);
+    h.panel.answer = home.documentsLocation();
+    const auto outcome = h.flow.install();
+    ASSERT_TRUE(outcome.status);
+    EXPECT_EQ(*outcome.status, failed(platform::FileError(platform::FileError::Operation::list,
+                                                          home.documentsLocation(),
+                                                          platform::FileError::Reason::noPermission)
+                                          .what()));
+}
+
 } // namespace
 
 } // namespace zarpel

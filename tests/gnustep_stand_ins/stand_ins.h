@@ -8,6 +8,7 @@
 
 // Newer names of GNUstep's values, and a control size GNUstep does not have.
 static const NSBezelStyle NSBezelStyleRounded = NSRoundedBezelStyle;
+static const NSBezelStyle NSBezelStylePush = NSRoundedBezelStyle;
 static const NSBezelStyle NSBezelStyleInline = (NSBezelStyle)15;
 static const NSControlSize NSControlSizeLarge = 3;
 static const NSEventType NSEventTypeKeyDown = NSKeyDown;
@@ -28,6 +29,12 @@ static const NSUInteger NSEventModifierFlagCommand = NSCommandKeyMask;
 - (NSArray*)arrangedSubviews;
 - (void)addArrangedSubview:(NSView*)view;
 @end
+
+// The accessibility notifications posted so far (NSAccessibilityPostNotificationWithUserInfo,
+// which GNUstep implements as doing nothing), in order: dictionaries of "element",
+// "notification" and "userInfo".
+NSArray* zarpelPostedAccessibilityNotifications();
+void zarpelForgetAccessibilityNotifications();
 
 @interface NSLayoutConstraint (ZarpelStandIn)
 // The constraints activated so far, in order of activation (GNUstep keeps none).

@@ -1,5 +1,34 @@
 #include "stand_ins.h"
 
+// GNUstep's AppKit has no accessibility and does nothing here; the stand-in keeps what was
+// posted, so that a test can see what VoiceOver would have been told.
+namespace {
+NSMutableArray* postedNotifications()
+{
+    static NSMutableArray* posted = [[NSMutableArray alloc] init];
+    return posted;
+}
+} // namespace
+
+void NSAccessibilityPostNotificationWithUserInfo(id element, NSString* notification,
+                                                 NSDictionary* userInfo)
+{
+    [postedNotifications()
+        addObject:[NSDictionary dictionaryWithObjectsAndKeys:element, @"element", notification,
+                                                             @"notification", userInfo, @"userInfo",
+                                                             nil]];
+}
+
+NSArray* zarpelPostedAccessibilityNotifications()
+{
+    return postedNotifications();
+}
+
+void zarpelForgetAccessibilityNotifications()
+{
+    [postedNotifications() removeAllObjects];
+}
+
 namespace {
 
 // Values that GNUstep's objects have no room for, by object.
@@ -157,8 +186,40 @@ NSSize fittingSize(NSView* view, CGFloat width)
 
 - (void)dealloc
 {
+    for (NSView* view in _arrangedViews) {
+        [self stopObserving:view];
+    }
     [_arrangedViews release];
     [super dealloc];
+}
+
+// What changes a view's room in the column, as auto layout sees it: its visibility, and a
+// label's text.
+static NSArray* observedKeys(NSView* view)
+{
+    return [view isKindOfClass:[NSTextField class]]
+               ? [NSArray arrayWithObjects:@"hidden", @"stringValue", nil]
+               : [NSArray arrayWithObject:@"hidden"];
+}
+
+- (void)stopObserving:(NSView*)view
+{
+    for (NSString* key in observedKeys(view)) {
+        [view removeObserver:self forKeyPath:key];
+    }
+}
+
+- (void)observeValueForKeyPath:(NSString*)keyPath
+                      ofObject:(id)object
+                        change:(NSDictionary*)change
+                       context:(void*)context
+{
+    (void)keyPath;
+    (void)object;
+    (void)change;
+    (void)context;
+    [self tile];
+    [self setNeedsDisplay:YES];
 }
 
 - (BOOL)detachesHiddenViews
@@ -180,6 +241,9 @@ NSSize fittingSize(NSView* view, CGFloat width)
 {
     [_arrangedViews addObject:view];
     [self addSubview:view];
+    for (NSString* key in observedKeys(view)) {
+        [view addObserver:self forKeyPath:key options:0 context:nullptr];
+    }
     [self tile];
 }
 

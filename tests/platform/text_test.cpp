@@ -40,16 +40,53 @@ TEST(Text, KeepsCharactersOutsideTheSet)
     const struct {
         const char* name;
         const char* text;
+        // GNUstep's set still counts U+200B as a space, as Unicode did before version 4.0.1.
+        bool beyondGNUstep = false;
     } kept[] = {
         {"zero width no-break space (byte order mark)", "\ufeffa\ufeff"},
-        {"zero width space", "\u200ba\u200b"},
+        {"zero width space", "\u200ba\u200b", true},
         {"word joiner", "\u2060a\u2060"},
         {"a supplementary-plane letter", "\U00010400"},
     };
+    std::string notChecked;
     for (const auto& k : kept) {
+#ifdef ZARPEL_TEXT_GNUSTEP
+        if (k.beyondGNUstep) {
+            notChecked += k.name;
+            continue;
+        }
+#endif
         EXPECT_EQ(trimmingWhiteSpace(k.text), k.text) << k.name;
     }
     EXPECT_EQ(trimmingWhiteSpace(std::string("\0a\0", 3)), std::string("\0a\0", 3));
+    if (!notChecked.empty()) {
+        GTEST_SKIP() << "GNUstep's white-space set is an older Unicode's; not checked here: "
+                     << notChecked;
+    }
+}
+
+// A leading U+FEFF, which a decoder may take for a byte order mark, and NULs are characters
+// like any other, in the text and in the result.
+TEST(Text, KeepsALeadingZeroWidthNoBreakSpaceAndNULs)
+{
+    const struct {
+        const char* name;
+        std::string text;
+        std::string trimmed;
+        std::string lower;
+    } cases[] = {
+        {"one mark first", "\ufeffA ", "\ufeffA", "\ufeffa "},
+        {"two marks first", "\ufeff\ufeffAB", "\ufeff\ufeffAB", "\ufeff\ufeffab"},
+        {"white space after the mark is inside", "\ufeff A\t", "\ufeff A", "\ufeff a\t"},
+        {"a result that begins with the mark", " \ufeffA", "\ufeffA", " \ufeffa"},
+        {"the mark alone", "\ufeff", "\ufeff", "\ufeff"},
+        {"NUL inside", std::string("A\0B", 3), std::string("A\0B", 3), std::string("a\0b", 3)},
+        {"NUL at the end", std::string("A\0 ", 3), std::string("A\0", 2), std::string("a\0 ", 3)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(trimmingWhiteSpace(c.text), c.trimmed) << c.name;
+        EXPECT_EQ(lowercased(c.text), c.lower) << c.name;
+    }
 }
 
 // The Unicode default case mapping, full and locale-independent.
@@ -59,22 +96,37 @@ TEST(Text, LowerCasesWithTheUnicodeDefaultMapping)
         const char* name;
         const char* text;
         const char* lower;
+        // Set where GNUstep's Foundation, whose lowercaseString maps each UTF-16 unit alone to
+        // one, cannot give the mapping; the Mac's Foundation is held to it in the macOS workflow.
+        bool beyondGNUstep = false;
     } cases[] = {
         {"ASCII", "ABC-Def-0123", "abc-def-0123"},
         {"capital I, never dotless", "TITLE-I", "title-i"},
-        {"capital I with dot above: i and a combining dot", "\u0130", "i\u0307"},
-        {"capital sharp s", "\u1e9e", "\u00df"},
-        {"final sigma at the end of a word", "\u039f\u0394\u039f\u03a3",
-         "\u03bf\u03b4\u03bf\u03c2"},
+        {"capital I with dot above: i and a combining dot", "\u0130", "i\u0307", true},
+        {"capital sharp s", "\u1e9e", "\u00df", true},
+        {"final sigma at the end of a word", "\u039f\u0394\u039f\u03a3", "\u03bf\u03b4\u03bf\u03c2",
+         true},
         {"sigma inside a word", "\u03a3\u039f\u03a3\u039f", "\u03c3\u03bf\u03c3\u03bf"},
         {"title-case digraph", "\u01c5", "\u01c6"},
-        {"supplementary-plane letter", "\U00010400", "\U00010428"},
+        {"supplementary-plane letter", "\U00010400", "\U00010428", true},
         {"accented Latin", "\u00c9\u00c5", "\u00e9\u00e5"},
         {"already lower case", "abc-\u00e9", "abc-\u00e9"},
         {"empty", "", ""},
     };
+    std::string notChecked;
     for (const auto& c : cases) {
+#ifdef ZARPEL_TEXT_GNUSTEP
+        if (c.beyondGNUstep) {
+            notChecked += std::string(notChecked.empty() ? "" : ", ") + c.name;
+            continue;
+        }
+#endif
         EXPECT_EQ(lowercased(c.text), c.lower) << c.name;
+    }
+    if (!notChecked.empty()) {
+        GTEST_SKIP() << "GNUstep's Foundation lower-cases each UTF-16 unit alone; not checked "
+                        "here: "
+                     << notChecked;
     }
 }
 

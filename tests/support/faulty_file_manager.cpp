@@ -145,9 +145,14 @@ void FaultyFileManager::enter(const char* operation, const platform::Location& i
             throw std::bad_alloc();
         }
         // A disk error, the one failure that any operation can meet anywhere.
-        const platform::FileError fault(operationOf(operation), item,
-                                        platform::FileError::Reason::diskError,
-                                        std::make_error_code(std::errc::io_error));
+        const platform::FileError fault =
+            accessRefused
+                ? platform::FileError(operationOf(operation), item,
+                                      platform::FileError::Reason::noPermission,
+                                      std::make_error_code(std::errc::operation_not_permitted))
+                : platform::FileError(operationOf(operation), item,
+                                      platform::FileError::Reason::diskError,
+                                      std::make_error_code(std::errc::io_error));
         faults_.push_back({fault.what(), operation, item, changed_});
         throw fault;
     }

@@ -34,6 +34,9 @@ public:
     // The faults are std::bad_alloc instead of FileError: a failure of neither the engine nor
     // the file layer.
     bool outOfMemory = false;
+    // The faults are the system's refusal of access (EPERM), as a sandbox's or a declined
+    // consent's, instead of a disk error.
+    bool accessRefused = false;
     // Returns altered bytes when reading back this file.
     std::optional<platform::Location> corruptReadsOf;
     // Whether an item exists here cannot be told, as where looking is not permitted.

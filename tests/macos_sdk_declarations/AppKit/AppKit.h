@@ -20,6 +20,7 @@ ZARPEL_ENUM(NSInteger, NSApplicationActivationPolicy){
 @optional
 - (void)applicationDidFinishLaunching:(NSNotification*)notification;
 - (BOOL)applicationShouldTerminateAfterLastWindowClosed:(NSApplication*)sender;
+- (BOOL)applicationSupportsSecureRestorableState:(NSApplication*)app ZARPEL_MACOS(12.0);
 @end
 
 extern NSNotificationName const NSApplicationDidFinishLaunchingNotification;
@@ -50,6 +51,7 @@ ZARPEL_ENUM(NSUInteger, NSBackingStoreType){NSBackingStoreBuffered = 2};
 @property(getter=isReleasedWhenClosed) BOOL releasedWhenClosed;
 @property(nullable, strong) __kindof NSView* contentView;
 @property(readonly, getter=isVisible) BOOL visible;
+- (BOOL)makeFirstResponder:(nullable NSResponder*)responder;
 - (void)center;
 - (void)makeKeyAndOrderFront:(nullable id)sender;
 - (void)displayIfNeeded;
@@ -121,11 +123,11 @@ ZARPEL_ENUM(NSUInteger, NSControlSize){
 @property CGFloat preferredMaxLayoutWidth ZARPEL_MACOS(10.8);
 @end
 
-// The push bezel's newer name is declared too, so that using it (macOS 14) fails the check.
+// The push bezel's newer name (of the macOS 14 SDK) is the old value, so any macOS may use it.
 ZARPEL_ENUM(NSUInteger, NSBezelStyle){
     NSBezelStyleRounded ZARPEL_MACOS(10.0) = 1,
     NSBezelStyleInline ZARPEL_MACOS(10.7) = 15,
-    NSBezelStylePush ZARPEL_MACOS(14.0) = 1,
+    NSBezelStylePush ZARPEL_MACOS(10.0) = 1,
 };
 
 @interface NSButton : NSControl
@@ -209,5 +211,20 @@ enum : NSModalResponse { NSModalResponseOK = 1 };
     ZARPEL_MACOS(10.15);
 - (BOOL)openURL:(NSURL*)url;
 @end
+
+typedef NSString* NSAccessibilityNotificationName;
+typedef NSString* NSAccessibilityNotificationUserInfoKey;
+extern NSAccessibilityNotificationName const
+    NSAccessibilityAnnouncementRequestedNotification ZARPEL_MACOS(10.7);
+extern NSAccessibilityNotificationUserInfoKey const
+    NSAccessibilityAnnouncementKey ZARPEL_MACOS(10.7);
+extern NSAccessibilityNotificationUserInfoKey const NSAccessibilityPriorityKey ZARPEL_MACOS(10.9);
+ZARPEL_ENUM(NSInteger, NSAccessibilityPriorityLevel){
+    NSAccessibilityPriorityHigh ZARPEL_MACOS(10.9) = 90,
+};
+extern "C" void NSAccessibilityPostNotificationWithUserInfo(
+    id element, NSAccessibilityNotificationName notification,
+    NSDictionary<NSAccessibilityNotificationUserInfoKey, id>* _Nullable userInfo)
+    ZARPEL_MACOS(10.7);
 
 #pragma clang assume_nonnull end

@@ -84,17 +84,43 @@ typedef struct {
 
 ZARPEL_ENUM(NSUInteger, NSStringEncoding){NSUTF8StringEncoding = 4};
 
+typedef unsigned short unichar;
+typedef struct _NSRange {
+    NSUInteger location;
+    NSUInteger length;
+} NSRange;
+static inline NSUInteger NSMaxRange(NSRange range)
+{
+    return range.location + range.length;
+}
+ZARPEL_ENUM(NSUInteger, NSStringCompareOptions){NSBackwardsSearch = 4};
+
 @interface NSCharacterSet : NSObject
 @property(class, readonly, copy) NSCharacterSet* whitespaceAndNewlineCharacterSet;
+@property(readonly, copy) NSCharacterSet* invertedSet;
 @end
+
+@class NSData;
 
 @interface NSString : NSObject <NSCopying>
 - (nullable instancetype)initWithBytes:(const void*)bytes
                                 length:(NSUInteger)len
                               encoding:(NSStringEncoding)encoding;
-@property(nullable, readonly) const char* UTF8String __attribute__((objc_returns_inner_pointer));
+- (nullable NSData*)dataUsingEncoding:(NSStringEncoding)encoding;
 - (NSString*)stringByTrimmingCharactersInSet:(NSCharacterSet*)set;
+- (NSRange)rangeOfCharacterFromSet:(NSCharacterSet*)searchSet options:(NSStringCompareOptions)mask;
+- (NSString*)substringToIndex:(NSUInteger)to;
 @property(readonly, copy) NSString* lowercaseString;
+@end
+
+@interface NSMutableString : NSString
++ (instancetype)string;
+- (void)appendString:(NSString*)aString;
+- (void)appendFormat:(NSString*)format, ... __attribute__((format(__NSString__, 1, 2)));
+@end
+
+@interface NSNumber : NSObject <NSCopying>
++ (NSNumber*)numberWithInteger:(NSInteger)value ZARPEL_MACOS(10.5);
 @end
 
 @interface NSArray<__covariant ObjectType> : NSObject <NSFastEnumeration>
@@ -104,6 +130,7 @@ ZARPEL_ENUM(NSUInteger, NSStringEncoding){NSUTF8StringEncoding = 4};
 
 @interface NSDictionary<__covariant KeyType, __covariant ObjectType> : NSObject
 + (instancetype)dictionaryWithObject:(ObjectType)object forKey:(KeyType<NSCopying>)key;
++ (instancetype)dictionaryWithObjectsAndKeys:(id)firstObject, ... __attribute__((sentinel));
 @end
 
 typedef NSString* NSErrorDomain;
@@ -119,6 +146,8 @@ extern NSErrorUserInfoKey const NSLocalizedDescriptionKey;
 
 @interface NSData : NSObject
 + (instancetype)dataWithBytes:(nullable const void*)bytes length:(NSUInteger)length;
+@property(readonly) const void* bytes __attribute__((objc_returns_inner_pointer));
+@property(readonly) NSUInteger length;
 @end
 
 @interface NSURL : NSObject <NSCopying>
