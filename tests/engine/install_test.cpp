@@ -299,6 +299,9 @@ TEST(Install, WritesInTableOrderAndVerifiesEachFileBeforeTheNext)
     }
     EXPECT_EQ(changes, (std::vector<std::string>{
                            "create-folder " + wef,
+                           // Locked before anything is made inside, and surveyed again.
+                           "lock " + wef,
+                           "list " + wef,
                            "publish " + wef + "/zarpel.xml",
                            "read " + wef + "/zarpel.xml",
                            "publish " + wef + "/zarpel_presenter.xml",
