@@ -254,13 +254,10 @@ std::optional<FileIdentity> PosixFolder::completeFile(std::string_view name, con
     if (posix::entryStatus(fd_.get(), entryName, kind) != 0 || !S_ISREG(kind.st_mode)) {
         return std::nullopt;
     }
-    // Files made in an append-only folder are append-only themselves on some file systems; they
-    // are then written at their end, which is where the rest goes anyway.
-    constexpr int flags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
-    Descriptor fd(posix::openAtRetrying(fd_.get(), entryName.c_str(), flags));
-    if (!fd.valid() && errno == EPERM) {
-        fd = Descriptor(posix::openAtRetrying(fd_.get(), entryName.c_str(), flags | O_APPEND));
-    }
+    // Written in place, so that it serves in an append-only folder too, where nothing could be
+    // renamed or removed.
+    Descriptor fd(posix::openAtRetrying(fd_.get(), entryName.c_str(),
+                                        O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (!fd.valid()) {
         fail(FileError::Operation::write, file, errno == EMLINK ? ELOOP : errno);
     }
