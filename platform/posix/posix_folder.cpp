@@ -1,11 +1,11 @@
 #include "platform/posix/posix_folder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
-#include <algorithm>
 #include <random>
 #include <sys/file.h>
 #include <thread>

@@ -15,10 +15,10 @@
 #include <fcntl.h>
 #include <fstream>
 #include <future>
-#include <random>
 #include <linux/filter.h>
 #include <linux/fs.h>
 #include <linux/seccomp.h>
+#include <random>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
@@ -368,10 +368,11 @@ TEST(Install, InstallsWhereDocumentsMayOnlyBeSearched)
         }
         fs::permissions(documents, fs::perms::owner_write | fs::perms::owner_exec |
                                        fs::perms::group_exec | fs::perms::others_exec);
-        const int ended = installsInChild(
-            folders, [] { return ::geteuid() != 0 || ::setuid(65534) == 0; });
+        const int ended =
+            installsInChild(folders, [] { return ::geteuid() != 0 || ::setuid(65534) == 0; });
         fs::permissions(documents, fs::perms::owner_all);
-        EXPECT_EQ(ended, 0) << "1: another result, 2: privileges not given up, 99: the install failed";
+        EXPECT_EQ(ended, 0)
+            << "1: another result, 2: privileges not given up, 99: the install failed";
         EXPECT_EQ(snapshot(folders.destinationPath()), bothManifests);
     }
 }

@@ -265,7 +265,8 @@ int remove(const char* path, bool folder)
 {
     std::string name;
     Node* parent = parentOf(path, name);
-    const auto found = parent == nullptr ? decltype(parent->entries)::iterator() : parent->entries.find(name);
+    const auto found =
+        parent == nullptr ? decltype(parent->entries)::iterator() : parent->entries.find(name);
     if (parent == nullptr || found == parent->entries.end()) {
         return -ENOENT;
     }

@@ -96,7 +96,8 @@ public:
     // Everything not flushed is lost, as the file system's control file makes it.
     void cutPower() const
     {
-        const int fd = ::open((point_ / ".power-cut").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        const int fd =
+            ::open((point_ / ".power-cut").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
         ASSERT_LT(fd, 0) << "the control file was made as a file";
         ASSERT_EQ(errno, ECANCELED) << std::strerror(errno);
     }
@@ -219,8 +220,8 @@ INSTANTIATE_TEST_SUITE_P(
             entriesAtOnce, true},
         Cut{"FinalNames", PosixOptions::Publication::hiddenTemporary, finalNames, false},
         Cut{"FinalNamesExisting", PosixOptions::Publication::hiddenTemporary, finalNames, true},
-        Cut{"FinalNamesEntriesAtOnce", PosixOptions::Publication::hiddenTemporary,
-            finalNamesAtOnce, true}),
+        Cut{"FinalNamesEntriesAtOnce", PosixOptions::Publication::hiddenTemporary, finalNamesAtOnce,
+            true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -145,7 +145,8 @@ int unlinkat(int folder, const char* path, int flags)
     PASS_ON(unlinkat, int (*)(int, const char*, int), folder, path, flags);
 }
 
-// fdopendir checks the descriptor with fstat, inside the C library, where a signal can interrupt it.
+// fdopendir checks the descriptor with fstat, inside the C library, where a signal can interrupt
+// it.
 DIR* fdopendir(int fd)
 {
     static const auto system = next<DIR* (*)(int)>("fdopendir");
