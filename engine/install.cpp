@@ -251,6 +251,19 @@ private:
     bool differs_ = false;
 };
 
+// Whether the entry carries the component's identifier: a copy made by another run meanwhile.
+bool carriesIdentifier(Folder& destination, std::string_view name, std::string_view identifier)
+{
+    detail::ManifestParser parser;
+    try {
+        destination.readFile(name, parser, entryLimit);
+        return parser.identifier() == identifier;
+    } catch (const FileError&) {
+    } catch (const SetupFailure&) {
+    }
+    return false;
+}
+
 [[noreturn]] void failForeignItem(std::string_view fileName)
 {
     throw SetupFailure("An existing file named " + std::string(fileName) +
@@ -299,6 +312,11 @@ void planComponent(std::string_view fileName, std::string_view identifier,
     }
     bool complete = false;
     if (destination != nullptr && destination->entryExists(fileName)) {
+        // Made after the listing passed (another run that no lock held back): a copy all the same.
+        if (carriesIdentifier(*destination, fileName, identifier)) {
+            ++plan.preserved;
+            return;
+        }
         complete = isOurInterruptedWrite(*destination, fileName, bytes);
         if (!complete) {
             failForeignItem(fileName);
@@ -347,19 +365,6 @@ void rollBack(const std::vector<WrittenFile>& written, Folder& destination) noex
         } catch (...) {
         }
     }
-}
-
-// Whether the entry carries the component's identifier: a copy made by another run meanwhile.
-bool carriesIdentifier(Folder& destination, std::string_view name, std::string_view identifier)
-{
-    detail::ManifestParser parser;
-    try {
-        destination.readFile(name, parser, entryLimit);
-        return parser.identifier() == identifier;
-    } catch (const FileError&) {
-    } catch (const SetupFailure&) {
-    }
-    return false;
 }
 
 // Publishes each planned file (or finishes our own interrupted write of it), reads it back and
