@@ -11,8 +11,9 @@
 // single-threaded, until unmounted.
 #define FUSE_USE_VERSION 35
 
+#include <algorithm>
 #include <cerrno>
-#include <cstring>
+#include <cstdint>
 #include <fuse.h>
 #include <map>
 #include <memory>
@@ -24,6 +25,8 @@
 namespace power_cut {
 
 struct Node {
+    // Its place in `nodes`, plus one: what an open file or folder is known by.
+    std::uint64_t handle = 0;
     bool folder = false;
     mode_t mode = 0;
     ino_t inode = 0;
@@ -45,6 +48,7 @@ Node* make(bool folder, mode_t mode)
     node->folder = folder;
     node->mode = mode;
     node->inode = nextInode++;
+    node->handle = nodes.size();
     return node;
 }
 
@@ -81,7 +85,7 @@ Node* parentOf(const char* path, std::string& name)
 Node* find(const char* path, fuse_file_info* file = nullptr)
 {
     if (file != nullptr && file->fh != 0) {
-        return reinterpret_cast<Node*>(file->fh);
+        return nodes.at(file->fh - 1).get();
     }
     if (path == nullptr) {
         return nullptr;
@@ -147,7 +151,7 @@ int opendir(const char* path, fuse_file_info* file)
     if (node == nullptr) {
         return -ENOENT;
     }
-    file->fh = reinterpret_cast<std::uint64_t>(node);
+    file->fh = node->handle;
     return 0;
 }
 
@@ -183,7 +187,7 @@ int create(const char* path, mode_t mode, fuse_file_info* file)
     if (const int error = add(path, false, mode, &made); error != 0) {
         return error;
     }
-    file->fh = reinterpret_cast<std::uint64_t>(made);
+    file->fh = made->handle;
     file->direct_io = 1;
     return 0;
 }
@@ -197,7 +201,7 @@ int open(const char* path, fuse_file_info* file)
     if ((file->flags & O_TRUNC) != 0) {
         node->data.clear();
     }
-    file->fh = reinterpret_cast<std::uint64_t>(node);
+    file->fh = node->handle;
     file->direct_io = 1;
     return 0;
 }
@@ -213,7 +217,7 @@ int read(const char* path, char* into, size_t size, off_t offset, fuse_file_info
         return 0;
     }
     const std::size_t length = std::min(size, node->data.size() - at);
-    std::memcpy(into, node->data.data() + at, length);
+    std::copy_n(node->data.data() + at, length, into);
     return static_cast<int>(length);
 }
 
@@ -227,7 +231,7 @@ int write(const char* path, const char* from, size_t size, off_t offset, fuse_fi
     if (node->data.size() < at + size) {
         node->data.resize(at + size);
     }
-    std::memcpy(node->data.data() + at, from, size);
+    std::copy_n(from, size, node->data.data() + at);
     return static_cast<int>(size);
 }
 

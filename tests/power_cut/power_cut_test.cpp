@@ -55,6 +55,7 @@ public:
             std::vector<std::string> words{ZARPEL_POWER_CUT_FS, point_.string()};
             words.insert(words.end(), flags.begin(), flags.end());
             std::vector<char*> argv;
+            argv.reserve(words.size() + 1);
             for (auto& word : words) {
                 argv.push_back(word.data());
             }
