@@ -121,7 +121,8 @@ public:
     //
     // On failure the call removes what it made under `name` while that is still its own file.
     // Where that removal is itself refused (an append-only folder) or fails, the file stays,
-    // holding a proper prefix of bytes, and the call still fails with the first failure.
+    // holding a proper prefix of bytes (a failed write) or all of them (a failed flush of the
+    // folder), and the call still fails with the first failure.
     virtual FileIdentity publishFile(std::string_view name, const Bytes& bytes) = 0;
 
     // Finishes an interrupted publication of bytes under its final name: when `name` is an
