@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -29,7 +30,11 @@ using CopiesMap = std::unordered_map<std::string, std::vector<std::string>>;
 
 struct PlannedFile {
     std::string_view name;
+    std::string_view identifier;
     Bytes bytes;
+    // The entry under `name` holds a proper prefix of bytes: our own interrupted write, which is
+    // finished rather than published anew.
+    bool complete = false;
 };
 
 struct Plan {
@@ -37,16 +42,22 @@ struct Plan {
     std::int64_t preserved = 0;
 };
 
+struct Outcome {
+    std::int64_t installed = 0;
+    std::int64_t kept = 0;
+};
+
 struct WrittenFile {
     std::string_view name;
     FileIdentity identity;
 };
 
-// The destination as far as it exists, opened with the lock held. `parent` is the deepest
-// existing folder at or above the destination's parent: every run on the same destination
-// takes its lock, whether the destination exists yet or not, and holds it until the call ends.
-// `folder` is the destination when it exists; otherwise `missing` names the folders below
-// `parent` that are still to be created, the destination last.
+// The destination as far as it exists, opened with the locks held. `parent` is the deepest
+// existing folder at or above the destination's parent, locked first, so that runs usually wait
+// before anything is changed. `folder` is the destination when it exists, locked too: every run
+// surveys and writes the destination only while it holds the destination's own lock, whatever
+// existed when each started. Otherwise `missing` names the folders below `parent` that are
+// still to be created, the destination last.
 struct Destination {
     std::unique_ptr<Folder> parent;
     std::unique_ptr<Folder> folder;
@@ -115,9 +126,11 @@ std::unique_ptr<Folder> openOrMissing(Folder& parent, const std::string& name)
 }
 
 // Opens the destination's parent (or the nearest of its folders that exists), takes its lock,
-// waiting a bounded time for another run, and only then opens what lies below, so that a run
-// that waited sees what the other left. Everything stays open until the call ends: a swap of
-// any folder on the path moves nothing elsewhere.
+// waiting a bounded time for another run, and only then opens what lies below, the destination
+// locked in turn when it exists, so that a run that waited sees what the other left. Everything
+// stays open until the call ends: a swap of any folder on the path moves nothing elsewhere.
+// Locks are taken from the top down and the destination's last, so two runs never wait for
+// each other at once.
 Destination openDestination(const Location& location, FileManager& files)
 {
     const Location destination = location.standardized();
@@ -153,6 +166,9 @@ Destination openDestination(const Location& location, FileManager& files)
     }
     if (found == missing.size()) {
         opened.folder = std::move(below);
+        if (!opened.folder->lockExclusively()) {
+            failAnotherSetup();
+        }
     } else {
         // Created later, from the parent down; a partly existing chain is walked again then.
         opened.missing = std::move(missing);
@@ -204,6 +220,75 @@ Survey surveyDestination(Folder* destination)
     return survey;
 }
 
+// Compares a file's bytes, as they arrive, with the bytes expected.
+class Comparison final : public platform::ByteSink {
+public:
+    explicit Comparison(const Bytes& expected)
+        : expected_(expected)
+        , chunk_(detail::ManifestParser::chunkSize)
+    {
+    }
+
+    std::span<std::byte> buffer() override { return chunk_; }
+    bool received(std::size_t length, bool last) override
+    {
+        const auto got = std::span(chunk_).first(length);
+        const auto rest = std::span(expected_).subspan(compared_);
+        differs_ = length > rest.size() || !std::ranges::equal(got, rest.first(length));
+        compared_ += length;
+        ended_ = last;
+        return !differs_;
+    }
+    bool matches() const { return ended_ && !differs_ && compared_ == expected_.size(); }
+    // The file held the first bytes expected and fewer than all, possibly none.
+    bool properPrefix() const { return ended_ && !differs_ && compared_ < expected_.size(); }
+
+private:
+    const Bytes& expected_;
+    Bytes chunk_;
+    std::size_t compared_ = 0;
+    bool ended_ = false;
+    bool differs_ = false;
+};
+
+// Whether the entry carries the component's identifier: a copy made by another run meanwhile.
+bool carriesIdentifier(Folder& destination, std::string_view name, std::string_view identifier)
+{
+    detail::ManifestParser parser;
+    try {
+        destination.readFile(name, parser, entryLimit);
+        return parser.identifier() == identifier;
+    } catch (const FileError&) {
+    } catch (const SetupFailure&) {
+    }
+    return false;
+}
+
+[[noreturn]] void failForeignItem(std::string_view fileName)
+{
+    throw SetupFailure("An existing file named " + std::string(fileName) +
+                       " belongs to a different or unreadable setup. Nothing has changed. "
+                       "Contact " +
+                       support() + ".");
+}
+
+// Whether the entry is an ordinary file that holds a proper prefix of the shipped bytes, empty
+// included: what a publication under the final name leaves when it is cut short. No other
+// program writes the first bytes of this very file, so it is ours to finish.
+bool isOurInterruptedWrite(Folder& destination, std::string_view fileName, const Bytes& bytes)
+{
+    Comparison comparison(bytes);
+    try {
+        destination.readFile(fileName, comparison, bytes.size());
+    } catch (const FileError& error) {
+        if (error.isSymbolicLink()) {
+            detail::failRedirected();
+        }
+        return false;
+    }
+    return comparison.properPrefix();
+}
+
 // Decides for one component between keeping the existing copy and writing the shipped one.
 void planComponent(std::string_view fileName, std::string_view identifier,
                    const Location& resources, Folder* destination, const CopiesMap& copies,
@@ -225,25 +310,33 @@ void planComponent(std::string_view fileName, std::string_view identifier,
         ++plan.preserved;
         return;
     }
+    bool complete = false;
     if (destination != nullptr && destination->entryExists(fileName)) {
-        throw SetupFailure("An existing file named " + std::string(fileName) +
-                           " belongs to a different or unreadable setup. Nothing has changed. "
-                           "Contact " +
-                           support() + ".");
+        // Made after the listing passed (another run that no lock held back): a copy all the same.
+        if (carriesIdentifier(*destination, fileName, identifier)) {
+            ++plan.preserved;
+            return;
+        }
+        complete = isOurInterruptedWrite(*destination, fileName, bytes);
+        if (!complete) {
+            failForeignItem(fileName);
+        }
     }
-    plan.writes.push_back({fileName, std::move(bytes)});
+    plan.writes.push_back({fileName, identifier, std::move(bytes), complete});
 }
 
 // Creates the folders still missing, each in its parent; one that another program made
-// meanwhile is accepted. The parent, and its lock, stay.
+// meanwhile is accepted. The destination's lock is taken before anything is made inside it, so
+// a run that made it and one that found it made serialise there as on any existing destination.
+// The parent, and its lock, stay.
 Folder& createDestination(Destination& destination)
 {
-    if (destination.folder) {
-        return *destination.folder;
-    }
     std::unique_ptr<Folder> created;
     for (const std::string& name : destination.missing) {
         created = (created ? *created : *destination.parent).createFolder(name);
+    }
+    if (!created->lockExclusively()) {
+        failAnotherSetup();
     }
     destination.folder = std::move(created);
     destination.missing.clear();
@@ -262,35 +355,6 @@ void removeLeftovers(const std::vector<std::string>& leftovers, Folder& destinat
     }
 }
 
-// Compares a file's bytes, as they arrive, with the bytes expected.
-class Comparison final : public platform::ByteSink {
-public:
-    explicit Comparison(const Bytes& expected)
-        : expected_(expected)
-        , chunk_(detail::ManifestParser::chunkSize)
-    {
-    }
-
-    std::span<std::byte> buffer() override { return chunk_; }
-    bool received(std::size_t length, bool last) override
-    {
-        const auto got = std::span(chunk_).first(length);
-        const auto rest = std::span(expected_).subspan(compared_);
-        differs_ = length > rest.size() || !std::ranges::equal(got, rest.first(length));
-        compared_ += length;
-        ended_ = last;
-        return !differs_;
-    }
-    bool matches() const { return ended_ && !differs_ && compared_ == expected_.size(); }
-
-private:
-    const Bytes& expected_;
-    Bytes chunk_;
-    std::size_t compared_ = 0;
-    bool ended_ = false;
-    bool differs_ = false;
-};
-
 // Removes every file this call created, each only while it is still that file. Their removal
 // errors are dropped: the caller reports the failure that made the rollback necessary.
 void rollBack(const std::vector<WrittenFile>& written, Folder& destination) noexcept
@@ -303,14 +367,48 @@ void rollBack(const std::vector<WrittenFile>& written, Folder& destination) noex
     }
 }
 
-std::int64_t writeAndVerify(const std::vector<PlannedFile>& writes, Folder& destination)
+// Publishes each planned file (or finishes our own interrupted write of it), reads it back and
+// compares. A name found taken when publishing converges rather than fails: by a copy of the
+// component, which another run made meanwhile (no lock binds a run that could take none), it
+// counts as kept; by a proper prefix, that run's write under the final name still going on or
+// cut short, it is finished with the same bytes. Only the files this call created are rolled
+// back; a file it finished stays, whole or a longer prefix.
+Outcome writeAndVerify(const std::vector<PlannedFile>& writes, Folder& destination)
 {
     std::vector<WrittenFile> written;
     written.reserve(writes.size());
+    Outcome outcome;
     try {
-        for (const auto& [name, bytes] : writes) {
-            const FileIdentity identity = destination.publishFile(name, bytes);
-            written.push_back({name, identity});
+        for (const auto& [name, identifier, bytes, complete] : writes) {
+            std::optional<FileIdentity> finished;
+            FileIdentity identity;
+            if (complete) {
+                finished = destination.completeFile(name, bytes);
+                if (!finished) {
+                    failForeignItem(name);
+                }
+            } else {
+                try {
+                    identity = destination.publishFile(name, bytes);
+                    written.push_back({name, identity});
+                } catch (const FileError& error) {
+                    if (error.reason() != FileError::Reason::nameTaken) {
+                        throw;
+                    }
+                    if (carriesIdentifier(destination, name, identifier)) {
+                        ++outcome.kept;
+                        continue;
+                    }
+                    finished = destination.completeFile(name, bytes);
+                    if (!finished) {
+                        throw;
+                    }
+                }
+            }
+            if (finished) {
+                identity = *finished;
+            }
+            ++outcome.installed;
             Comparison comparison(bytes);
             const FileIdentity read =
                 destination.readFile(name, comparison, std::max(entryLimit, bytes.size()));
@@ -323,7 +421,17 @@ std::int64_t writeAndVerify(const std::vector<PlannedFile>& writes, Folder& dest
         rollBack(written, destination);
         throw;
     }
-    return static_cast<std::int64_t>(written.size());
+    return outcome;
+}
+
+Plan planInstall(const Location& resources, Folder* destination, const CopiesMap& copies,
+                 FileManager& files)
+{
+    Plan plan;
+    for (const auto& [fileName, identifier] : components) {
+        planComponent(fileName, identifier, resources, destination, copies, files, plan);
+    }
+    return plan;
 }
 
 } // namespace
@@ -337,21 +445,27 @@ SetupResult install(const Location& resources, const Location& destination,
     }
     Destination folder = openDestination(destination, files);
 
-    const Survey survey = surveyDestination(folder.opened());
-    Plan plan;
-    for (const auto& [fileName, identifier] : components) {
-        planComponent(fileName, identifier, resources, folder.opened(), survey.copies, files, plan);
-    }
+    Survey survey = surveyDestination(folder.opened());
+    Plan plan = planInstall(resources, folder.opened(), survey.copies, files);
 
     if (powerPointRunning()) {
         throw SetupFailure("PowerPoint has opened. Please quit it before continuing.");
     }
+    if (!plan.writes.empty() && folder.opened() == nullptr) {
+        createDestination(folder);
+        // Another run may have found the destination made and written in it before this one
+        // held its lock: what it holds now decides.
+        survey = surveyDestination(folder.opened());
+        plan = planInstall(resources, folder.opened(), survey.copies, files);
+    }
+    if (folder.opened() != nullptr) {
+        removeLeftovers(survey.leftovers, *folder.opened());
+    }
     if (plan.writes.empty()) {
         return {0, plan.preserved};
     }
-    Folder& created = createDestination(folder);
-    removeLeftovers(survey.leftovers, created);
-    return {writeAndVerify(plan.writes, created), plan.preserved};
+    const Outcome outcome = writeAndVerify(plan.writes, *folder.opened());
+    return {outcome.installed, plan.preserved + outcome.kept};
 }
 
 } // namespace zarpel::ZarpelSetup

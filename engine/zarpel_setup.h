@@ -48,32 +48,44 @@ void checkPath(const platform::Location& location, platform::FileManager& files)
 // The calling sequence and its guarantees:
 //  1. powerPointRunning() is asked; true fails.
 //  2. The destination's parent (or, while that is missing, the nearest of its folders that
-//     exists) is opened following no link in any component, and its lock is taken: one run at
-//     a time per destination. A run that finds it taken waits a bounded time, then goes on and
-//     sees what the other run left; if the wait runs out, it fails ("Another Zarpel setup is
-//     running. ...") with nothing changed. The lock is held until the call ends.
-//     With the lock held the destination is opened from there, and held open for the rest of
-//     the call: every later read, write and removal happens in that very folder, even if a
-//     path leading to it is replaced meanwhile. A symbolic link on the way is refused as a
-//     redirection (checkPath's failure). Folders that do not exist yet are created later, each
-//     in its parent.
+//     exists) is opened following no link in any component, and its lock is taken; then the
+//     destination, when it exists, is opened from there and its own lock taken too. Locks are
+//     taken from the top down, the destination's last. A run that finds a lock taken waits a
+//     bounded time, then goes on and sees what the other run left; if the wait runs out, it fails
+//     ("Another Zarpel setup is running. ...") with nothing changed. The locks are held until the
+//     call ends. A folder that may be searched but not read (Documents at 0311) is opened to be
+//     searched only and gives no lock: the destination's own serves. Where the system gives no
+//     lock at all (flock refused), the run goes on unlocked. Everything opened is held open for
+//     the rest of the call: every later read, write and removal happens in that very folder,
+//     even if a path leading to it is replaced meanwhile. A symbolic link on the way is refused
+//     as a redirection (checkPath's failure).
 //  3. The destination's entries whose extension is "xml" in any letter case are read, up to
 //     1 MiB each, and grouped by identifier; a symbolic link among them is a redirection, any
 //     other unreadable or larger entry is ignored. Leftover temporaries of interrupted runs
 //     are noted.
 //  4. Each component's resource manifest is read and proven by its identifier; an existing copy
-//     of it under any name is kept (preserved); more than one copy, or a foreign item under the
-//     component's file name, fails.
+//     of it under any name is kept (preserved); more than one copy fails. An item under the
+//     component's file name that is no copy fails, unless it is an ordinary file whose bytes are
+//     a proper prefix of the shipped manifest (empty included): our own write under the final
+//     name, cut short by a crash or a power loss, which is finished in step 6.
 //  5. powerPointRunning() is asked again, also when nothing is to be written; true fails.
 //  Every failure up to here leaves the destination exactly as it was.
-//  6. The missing folders are created, each in its parent, the leftover temporaries are
-//     removed (errors dropped), then each planned file is published (never replacing an item;
-//     Folder::publishFile says what a crash can leave on each kind of file system), read back
-//     through its name and compared with the bytes written. When a publication, read-back or
-//     comparison fails, every file created in this call is removed if it is still that very file,
-//     never another that took its name (errors of those removals are dropped), the folders stay,
-//     and the failure that started the rollback is thrown. No item that existed before the call is
-//     changed or removed.
+//  6. When something is to be written and the destination is missing, the missing folders are
+//     created, each in its parent, and the destination's lock is taken before anything is made
+//     in it (a wait that runs out fails as in step 2, the folders staying); steps 3 and 4 are
+//     then done again there, since another run may have been first. So every run surveys and
+//     writes the destination only while holding its lock, whatever existed when each started.
+//     The leftover temporaries are removed (errors dropped), also when nothing is to be written.
+//     Then each planned file is published (never replacing an item; Folder::publishFile says
+//     what a crash or a power loss can leave on each kind of file system), or finished when it
+//     was found cut short, read back through its name and compared with the bytes written.
+//     A name found taken when publishing converges, for runs that no lock serialised: taken by
+//     a copy of the component, it counts as preserved; by a proper prefix of the manifest,
+//     another run's write under the final name, it is finished with the same bytes. When a
+//     publication, read-back or comparison fails, every file created in this call is removed
+//     if it is still that very file, never another that took its name (errors of those removals
+//     are dropped), the folders and any file finished stay, and the failure that started the
+//     rollback is thrown. No other item that existed before the call is changed or removed.
 //
 // Returns the number of files created and of copies preserved; they add up to the number of
 // components.

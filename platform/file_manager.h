@@ -39,7 +39,8 @@ public:
     // The type of the item itself: a final symbolic link is not followed.
     virtual FileType itemType(const Location& item) = 0;
     // Opens the folder at an absolute location, standardized first, following no symbolic link
-    // in any of its components: a link anywhere on the way fails with isSymbolicLink().
+    // in any of its components: a link anywhere on the way fails with isSymbolicLink(). A folder
+    // that may be searched but not read is opened to be searched only (Folder::openFolder).
     virtual std::unique_ptr<Folder> openFolder(const Location& folder) = 0;
 };
 

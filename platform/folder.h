@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -43,9 +44,9 @@ public:
 // A symbolic link is never followed: operations that meet one fail with a FileError for which
 // isSymbolicLink() is true.
 //
-// What a crash can leave is said per operation. "An application crash" is the process ending at
-// any instruction; "a system crash" is the machine losing power, so that only what was flushed
-// to stable storage survives.
+// What can be left is said per operation, for a crash (the process ending at any instruction)
+// and for a power loss (the machine stopping, so that only what was flushed to stable storage
+// survives). Operations that only read leave nothing either way.
 class Folder {
 public:
     virtual ~Folder() = default;
@@ -56,9 +57,12 @@ public:
 
     // Takes the folder's advisory lock, shared by every program that takes it the same way
     // (flock), and holds it until this object is gone. When another holds it, waits a bounded
-    // time (the layer's choice) and answers false if it is still taken then. Where the file
-    // system refuses such locks it answers true without a lock: nothing is serialised there. The
-    // lock binds only programs that take it.
+    // time (the layer's choice) and answers false if it is still taken then. Where no such lock
+    // can be had it answers true without a lock, and nothing is serialised: the file system
+    // refuses such locks (a network home folder), or the folder was opened to be searched only,
+    // because reading it is not permitted (a lock needs a readable descriptor). The lock binds
+    // only programs that take it; it changes nothing on disk, and a crash or a power loss
+    // releases it.
     virtual bool lockExclusively() = 0;
 
     // Calls visit with the name of each entry directly inside, hidden ones included, in no
@@ -71,12 +75,14 @@ public:
     // Never throws.
     virtual bool entryExists(std::string_view name) = 0;
 
-    // Opens the folder `name`.
+    // Opens the folder `name`: to be read, or, where reading it is not permitted, to be searched
+    // only (every operation on what lies inside works; its listing and its lock do not).
     virtual std::unique_ptr<Folder> openFolder(std::string_view name) = 0;
     // Creates the folder `name`, flushes this folder's entries to stable storage, then opens it.
-    // A folder already there is accepted and opened. This is not an atomic operation: when the
-    // flush or the opening fails, the new folder stays and the call fails; a system crash
-    // before the flush may lose the new folder, never leave another item in its place.
+    // A folder already there is accepted and opened. Creating is atomic; the whole call is not:
+    // when the flush or the opening fails, the new folder stays and the call fails. A crash
+    // after the creation leaves the empty folder; a power loss before the flush may lose it,
+    // never leave another item in its place.
     virtual std::unique_ptr<Folder> createFolder(std::string_view name) = 0;
 
     // Reads the ordinary file `name` into sink. Anything else (a folder, a FIFO, a device) fails
@@ -87,31 +93,46 @@ public:
     virtual FileIdentity readFile(std::string_view name, ByteSink& sink, std::size_t limit) = 0;
 
     // Publishes a new file `name` that holds exactly bytes, never replacing an item: when any
-    // item has the name, this fails and changes nothing there. The file's bytes are flushed to
-    // stable storage before the call returns, and the folder's entries last. Returns the new
-    // file's identity. How the name is given depends on what the file system offers; the folder
-    // decides at its first publication and keeps to it, only ever moving down this list:
+    // item has the name, this fails (FileError::Reason::nameTaken) and changes nothing there.
+    // The file's bytes are flushed to stable storage before it gets its name, and the folder's
+    // entries last. Returns the new file's identity. How the name is given depends on what the
+    // file system offers; the folder decides at its first publication and keeps to it, only ever
+    // moving down this list. What a crash (the process ending at any instruction) and a power
+    // loss (only what was flushed survives) can leave, for each:
     //
     //  1. An unnamed file in the folder, written and flushed, then linked under `name` (Linux's
-    //     O_TMPFILE, through the process files). This is an atomic operation: the name appears
-    //     with the whole content or not at all. An application crash leaves nothing; a system
-    //     crash may lose the name given since the last flush, never leave a part of the file.
+    //     O_TMPFILE, through the process files). This is atomic: the name appears with the whole
+    //     content or not at all. A crash leaves nothing. A power loss may lose the name given
+    //     since the folder's last flush, never leave a part of the file under it.
     //  2. A hidden temporary (".zarpel-<16 hex digits>.partial"), written and flushed, then
-    //     renamed to `name` without replacing anything. This is an atomic operation as to
-    //     `name`. A crash at any moment can leave the temporary, which isLeftoverTemporary
+    //     renamed to `name` without replacing anything. This is atomic as to `name`. A crash or
+    //     a power loss can leave the temporary, whole or not, which isLeftoverTemporary
     //     recognises; never a part of the file under `name`.
     //  3. As 2, where the file system cannot rename without replacing: the temporary is linked
-    //     under `name`, then its own name removed. Each step is atomic; a crash between them
-    //     leaves the whole file under both names, the temporary a leftover.
+    //     under `name`, then its own name removed. Each step is atomic. A crash between them
+    //     leaves the whole file under both names, the temporary a leftover; a power loss
+    //     likewise, or the temporary alone.
     //  4. Where the folder can neither rename without replacing nor link, or is append-only
     //     (nothing could rename or remove a temporary there): the file is created empty under
-    //     `name` and written there. This is not an atomic operation: an application crash or a
-    //     system crash while it is written can leave an empty or incomplete file under `name`.
+    //     `name` and written there. This is not atomic: a crash while it is written, or a power
+    //     loss before the file's flush, can leave under `name` a file that holds a proper
+    //     prefix of bytes, empty included (a power loss that keeps the name but not the data
+    //     leaves it empty). completeFile finishes such a file.
     //
     // On failure the call removes what it made under `name` while that is still its own file.
     // Where that removal is itself refused (an append-only folder) or fails, the file stays,
-    // and the call still fails with the first failure.
+    // holding a proper prefix of bytes (a failed write) or all of them (a failed flush of the
+    // folder), and the call still fails with the first failure.
     virtual FileIdentity publishFile(std::string_view name, const Bytes& bytes) = 0;
+
+    // Finishes an interrupted publication of bytes under its final name: when `name` is an
+    // ordinary file whose bytes are a proper prefix of bytes (empty included), writes the rest
+    // at its end, flushes the file and answers its identity. Anything else (another item, a
+    // link, a file whose bytes are not such a prefix, whole ones included) is left untouched,
+    // and the answer is none. This is not atomic: a crash or a power loss while it writes leaves
+    // a longer proper prefix, which a later call finishes in turn. Two calls at once, or this
+    // beside the publication it finishes, write the same bytes at the same places.
+    virtual std::optional<FileIdentity> completeFile(std::string_view name, const Bytes& bytes) = 0;
 
     // Removes the entry `name` only if it is the file `identity`, as publishFile of this same
     // folder answered it. The entry is first moved aside to a private hidden name without
@@ -122,7 +143,8 @@ public:
     // under `name` between the two is removed. Where it can do neither, the entry is removed by
     // name once its identity is checked: this is not an atomic operation, and an item put under
     // `name` between the check and the removal is removed. A crash after the move aside leaves
-    // the file under the private name, a leftover that isLeftoverTemporary recognises.
+    // the file under the private name, a leftover that isLeftoverTemporary recognises; a power
+    // loss before the folder's flush may bring the file back under `name`, whole.
     virtual void removeFile(std::string_view name, const FileIdentity& identity) = 0;
 
     // Whether the name is exactly one that an interrupted publication or removal of this layer
@@ -130,7 +152,8 @@ public:
     virtual bool isLeftoverTemporary(std::string_view name) const = 0;
     // Removes such a leftover when it is an ordinary file (not a link, not a folder); anything
     // else fails and stays. This is not an atomic operation: the check and the removal are two
-    // steps, and an item put under the name between them is removed.
+    // steps, and an item put under the name between them is removed. The removal is not flushed:
+    // a power loss may bring the leftover back, to be removed again.
     virtual void removeLeftoverTemporary(std::string_view name) = 0;
 };
 

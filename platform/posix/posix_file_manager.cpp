@@ -153,7 +153,8 @@ std::unique_ptr<Folder> PosixFileManager::openFolder(const Location& location)
 }
 
 // Walks from the root with search permission only, as far as the folder itself, which is
-// opened to be read. A component that is a link fails as one.
+// opened to be read, or to be searched only where reading it is not permitted. A component that
+// is a link fails as one.
 std::unique_ptr<Folder> PosixFileManager::openComponentByComponent(const Location& folder) const
 {
     Location reached = Location::directory("/");
@@ -169,6 +170,10 @@ std::unique_ptr<Folder> PosixFileManager::openComponentByComponent(const Locatio
         reached = reached.appending(*name, true);
         const bool last = name + 1 == names.rend();
         Descriptor next(posix::openFolderEntry(fd.get(), *name, !last));
+        if (!next.valid() && last && errno == EACCES) {
+            // A folder that may be searched but not read still serves for what lies inside.
+            next = Descriptor(posix::openFolderEntry(fd.get(), *name, true));
+        }
         if (!next.valid()) {
             const int error = errno;
             // Refused: by the folder above, when it may not be searched (then not even the

@@ -1,5 +1,6 @@
 #include "platform/posix/posix_folder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -82,7 +83,9 @@ bool PosixFolder::lockExclusively()
             return true;
         }
         if (errno != EWOULDBLOCK) {
-            return true; // no locks on this file system
+            // No locks on this file system (ENOLCK, ENOTSUP), or a folder opened to be searched
+            // only (EBADF): the caller's other guards must serve.
+            return true;
         }
         if (Clock::now() >= deadline) {
             return false;
@@ -94,8 +97,9 @@ bool PosixFolder::lockExclusively()
 void PosixFolder::listEntries(const std::function<void(std::string_view name)>& visit)
 {
     // The stream takes a descriptor of its own, so that this folder's stays open.
+    // fdopendir checks the descriptor with fstat, which a signal can interrupt.
     const int copy = ::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0);
-    DIR* opened = copy < 0 ? nullptr : ::fdopendir(copy);
+    DIR* opened = copy < 0 ? nullptr : uninterrupted([&] { return ::fdopendir(copy); });
     if (opened == nullptr) {
         const int error = errno;
         if (copy >= 0) {
@@ -134,6 +138,9 @@ std::unique_ptr<Folder> PosixFolder::openFolder(std::string_view name)
 {
     const Location folder = location_.appending(name, true);
     Descriptor fd(posix::openFolderEntry(fd_.get(), std::string(name), false));
+    if (!fd.valid() && errno == EACCES) {
+        fd = Descriptor(posix::openFolderEntry(fd_.get(), std::string(name), true));
+    }
     if (!fd.valid()) {
         fail(FileError::Operation::list, folder, errno);
     }
@@ -237,6 +244,54 @@ FileIdentity PosixFolder::publishFile(std::string_view name, const Bytes& bytes)
         }
     }
     return publishUnderFinalName(entryName, bytes);
+}
+
+std::optional<FileIdentity> PosixFolder::completeFile(std::string_view name, const Bytes& bytes)
+{
+    const std::string entryName(name);
+    const Location file = entry(name);
+    struct stat kind {};
+    if (posix::entryStatus(fd_.get(), entryName, kind) != 0 || !S_ISREG(kind.st_mode)) {
+        return std::nullopt;
+    }
+    // Written in place, so that it serves in an append-only folder too, where nothing could be
+    // renamed or removed.
+    Descriptor fd(posix::openAtRetrying(fd_.get(), entryName.c_str(),
+                                        O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (!fd.valid()) {
+        fail(FileError::Operation::write, file, errno == EMLINK ? ELOOP : errno);
+    }
+    struct stat status {};
+    if (uninterrupted([&] { return ::fstat(fd.get(), &status); }) != 0) {
+        fail(FileError::Operation::write, file, errno);
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return std::nullopt;
+    }
+    // Read to its end, whatever the size said: only a proper prefix of `bytes` is completed.
+    std::size_t have = 0;
+    std::byte chunk[4096];
+    for (;;) {
+        const std::size_t got = readSome(fd.get(), chunk, sizeof(chunk), file);
+        if (got == 0) {
+            break;
+        }
+        if (have + got >= bytes.size() ||
+            !std::equal(chunk, chunk + got, bytes.begin() + static_cast<std::ptrdiff_t>(have))) {
+            return std::nullopt;
+        }
+        have += got;
+    }
+    const Bytes rest(bytes.begin() + static_cast<std::ptrdiff_t>(have), bytes.end());
+    beforeChange();
+    if (const int error = posix::writeAll(fd.get(), rest); error != 0) {
+        fail(FileError::Operation::write, file, error);
+    }
+    beforeChange();
+    if (const int error = posix::flushToDisk(fd.get()); error != 0) {
+        fail(FileError::Operation::write, file, error);
+    }
+    return posix::identityOf(status);
 }
 
 // Takes a new file's identity, then writes and flushes its content; answers 0 or the errno.

@@ -137,6 +137,22 @@ int writeAll(int fd, const Bytes& bytes)
     return 0;
 }
 
+namespace {
+
+// Whether the descriptor was opened to reach what lies inside only, which cannot be flushed.
+bool searchOnly(int fd)
+{
+#if defined(O_PATH)
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && (flags & O_PATH) != 0;
+#else
+    (void)fd;
+    return false;
+#endif
+}
+
+} // namespace
+
 int flushToDisk(int fd)
 {
 #ifdef F_FULLFSYNC
@@ -145,7 +161,8 @@ int flushToDisk(int fd)
         return 0;
     }
 #endif
-    if (uninterrupted([&] { return ::fsync(fd); }) != 0 && errno != EINVAL) {
+    if (uninterrupted([&] { return ::fsync(fd); }) != 0 && errno != EINVAL &&
+        !(errno == EBADF && searchOnly(fd))) {
         return errno;
     }
     return 0;

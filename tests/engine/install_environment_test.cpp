@@ -18,6 +18,7 @@
 #include <linux/filter.h>
 #include <linux/fs.h>
 #include <linux/seccomp.h>
+#include <random>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
@@ -347,6 +348,104 @@ TEST(Install, AFolderThatCannotBeOpenedIsTheOneNamed)
     }
 }
 
+// Documents readable only by search (0311), with wef the user's: no lock can be had on Documents
+// (a lock needs a readable descriptor), so the run relies on wef's own, and installs. As root, the
+// folders are given to the user the child becomes.
+TEST(Install, InstallsWhereDocumentsMayOnlyBeSearched)
+{
+    for (const bool wefExists : {true, false}) {
+        SCOPED_TRACE(wefExists ? "wef present" : "wef to be made");
+        EngineFolders folders;
+        folders.temp.makeFolder(wefExists ? "Documents/wef" : "Documents");
+        const fs::path root = folders.temp.path();
+        fs::permissions(root, fs::perms::all);
+        fs::permissions(root / "resources", fs::perms::all);
+        const uid_t user = ::geteuid() == 0 ? 65534 : ::geteuid();
+        const fs::path documents = root / "Documents";
+        ASSERT_EQ(::chown(documents.c_str(), user, static_cast<gid_t>(-1)), 0);
+        if (wefExists) {
+            ASSERT_EQ(::chown((documents / "wef").c_str(), user, static_cast<gid_t>(-1)), 0);
+        }
+        fs::permissions(documents, fs::perms::owner_write | fs::perms::owner_exec |
+                                       fs::perms::group_exec | fs::perms::others_exec);
+        const int ended =
+            installsInChild(folders, [] { return ::geteuid() != 0 || ::setuid(65534) == 0; });
+        fs::permissions(documents, fs::perms::owner_all);
+        EXPECT_EQ(ended, 0)
+            << "1: another result, 2: privileges not given up, 99: the install failed";
+        EXPECT_EQ(snapshot(folders.destinationPath()), bothManifests);
+    }
+}
+
+struct Start {
+    const char* name;
+    bool documentsExists;
+    bool lockRefused;
+};
+
+// Two runs started at once, hundreds of times, with Documents missing or present when they start
+// and with flock refused (ENOLCK, as on a network home folder). Each pauses at random before it
+// starts and before each change, so that the pairs meet at every stage: no run may fail or end
+// without both manifests whole, and nothing else may be left.
+TEST(Install, TwoRunsAtOnceAlwaysEndWithBothManifestsInstalled)
+{
+    const Start starts[] = {
+        {"Documents missing", false, false},
+        {"Documents present", true, false},
+        {"Documents missing, no lock", false, true},
+        {"Documents present, no lock", true, true},
+    };
+    constexpr int pairs = 100;
+    for (const Start& start : starts) {
+        for (int pair = 0; pair < pairs; ++pair) {
+            SCOPED_TRACE(std::string(start.name) + ", pair " + std::to_string(pair));
+            EngineFolders folders;
+            if (start.documentsExists) {
+                folders.temp.makeFolder("Documents");
+            }
+            int go[2];
+            ASSERT_EQ(::pipe(go), 0);
+            pid_t runs[2];
+            for (int run = 0; run < 2; ++run) {
+                runs[run] = ::fork();
+                if (runs[run] == 0) {
+                    ::close(go[1]);
+                    std::minstd_rand random(static_cast<unsigned>(pair * 2 + run + 1));
+                    const auto pause = [&](unsigned most) {
+                        ::usleep(static_cast<useconds_t>(random() % most));
+                    };
+                    char byte = 0;
+                    if (::read(go[0], &byte, 1) != 1 ||
+                        (start.lockRefused && !refuse({{SYS_flock, ENOLCK}}))) {
+                        ::_exit(2);
+                    }
+                    pause(2000);
+                    int code = 99;
+                    try {
+                        platform::PosixFileManager files(
+                            options(PosixOptions::systemPublication, [&] { pause(300); }));
+                        const SetupResult result = ZarpelSetup::install(
+                            folders.resources, folders.destination, notRunning, files);
+                        code = result.installed + result.preserved == 2 ? 0 : 1;
+                    } catch (...) {
+                    }
+                    ::_exit(code);
+                }
+            }
+            ::close(go[0]);
+            EXPECT_EQ(::write(go[1], "gg", 2), 2);
+            ::close(go[1]);
+            for (const pid_t run : runs) {
+                int status = 0;
+                ::waitpid(run, &status, 0);
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                    << "1: a false count, 2: the filter could not be set, 99: the run failed";
+            }
+            ASSERT_EQ(snapshot(folders.destinationPath()), bothManifests);
+        }
+    }
+}
+
 // Whether the process sleeps in the kernel (state S in /proc/<pid>/stat).
 bool sleeping(pid_t process)
 {
@@ -433,6 +532,27 @@ TEST(Install, AnAppendOnlyFolderGetsBothManifestsAndNothingElse)
         EXPECT_EQ(failure, "");
         EXPECT_EQ(after, bothManifests);
     }
+}
+
+// There a failed write cannot take its empty file back: the next run finishes it.
+TEST(Install, AnEmptyFileLeftInAnAppendOnlyFolderIsFinished)
+{
+    EngineFolders folders;
+    folders.temp.write("Documents/wef/zarpel.xml", "");
+    if (!setAppendOnly(folders.destinationPath(), true)) {
+        GTEST_SKIP() << "this file system has no append-only folders (needs CAP_LINUX_IMMUTABLE)";
+    }
+    std::string failure;
+    try {
+        ZarpelSetup::install(folders.resources, folders.destination, notRunning,
+                             test_support::realFileManager());
+    } catch (const std::exception& error) {
+        failure = error.what();
+    }
+    const Snapshot after = snapshot(folders.destinationPath());
+    setAppendOnly(folders.destinationPath(), false);
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(after, bothManifests);
 }
 
 } // namespace

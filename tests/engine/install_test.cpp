@@ -144,6 +144,35 @@ TEST(Install, Scenarios)
          [](auto& f) { inWef(f, "zarpel.xml", "<not xml"); },
          foreignNamed("zarpel.xml"),
          {}},
+        // What a publication under the final name leaves when it is cut short: a proper prefix
+        // of the shipped manifest, empty included, is finished; nothing else is touched.
+        {"empty zarpel.xml",
+         [](auto& f) { inWef(f, "zarpel.xml", ""); },
+         SetupResult{2, 0},
+         {"zarpel.xml", "zarpel_presenter.xml"}},
+        {"zarpel_presenter.xml holding the first half of its manifest",
+         [](auto& f) {
+             const std::string whole = presenterManifest();
+             inWef(f, "zarpel_presenter.xml", whole.substr(0, whole.size() / 2));
+             inWef(f, "kept.xml", zarpelManifest());
+         },
+         SetupResult{1, 1},
+         {"zarpel_presenter.xml"}},
+        {"zarpel.xml holding a prefix with one byte changed",
+         [](auto& f) { inWef(f, "zarpel.xml", zarpelManifest().substr(0, 40) + "#"); },
+         foreignNamed("zarpel.xml"),
+         {}},
+        {"zarpel.xml holding the whole manifest and one byte more",
+         [](auto& f) { inWef(f, "zarpel.xml", zarpelManifest() + "<"); },
+         foreignNamed("zarpel.xml"),
+         {}},
+        {"zarpel.xml holding a prefix of row 2's manifest",
+         [](auto& f) {
+             const std::string other = presenterManifest();
+             inWef(f, "zarpel.xml", other.substr(0, other.find("</Id>")));
+         },
+         foreignNamed("zarpel.xml"),
+         {}},
         {"folder named zarpel_presenter.xml",
          [](auto& f) { f.temp.makeFolder("Documents/wef/zarpel_presenter.xml"); },
          foreignNamed("zarpel_presenter.xml"),
@@ -299,6 +328,9 @@ TEST(Install, WritesInTableOrderAndVerifiesEachFileBeforeTheNext)
     }
     EXPECT_EQ(changes, (std::vector<std::string>{
                            "create-folder " + wef,
+                           // Locked before anything is made inside, and surveyed again.
+                           "lock " + wef,
+                           "list " + wef,
                            "publish " + wef + "/zarpel.xml",
                            "read " + wef + "/zarpel.xml",
                            "publish " + wef + "/zarpel_presenter.xml",
@@ -436,6 +468,19 @@ TEST(Install, RemovesLeftoverTemporariesAndNothingLikeThem)
     expected["zarpel_presenter.xml"] = "file:" + presenterManifest();
     EXPECT_EQ(runInstall(folders).outcome, Outcome(SetupResult{2, 0}));
     EXPECT_EQ(snapshot(folders.destinationPath()), expected);
+}
+
+// Leftovers are removed also when both manifests are there already and nothing is written.
+TEST(Install, RemovesLeftoverTemporariesAlsoWhenNothingIsWritten)
+{
+    EngineFolders folders;
+    inWef(folders, ".zarpel-0123456789abcdef.partial", "<OfficeApp><Id>98b4939f");
+    inWef(folders, "zarpel.xml", zarpelManifest());
+    inWef(folders, "zarpel_presenter.xml", presenterManifest());
+    EXPECT_EQ(runInstall(folders).outcome, Outcome(SetupResult{0, 2}));
+    EXPECT_EQ(snapshot(folders.destinationPath()),
+              (Snapshot{{"zarpel.xml", "file:" + zarpelManifest()},
+                        {"zarpel_presenter.xml", "file:" + presenterManifest()}}));
 }
 
 } // namespace zarpel

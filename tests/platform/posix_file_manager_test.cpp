@@ -410,6 +410,91 @@ TEST_F(PosixFileManagerTest, ErrorsNameTheItemInPlainWords)
     }
 }
 
+// Only an ordinary file whose bytes are a proper prefix of the bytes is finished; anything else
+// is left as it was.
+TEST_F(PosixFileManagerTest, CompletesOnlyAProperPrefixOfTheBytes)
+{
+    const std::string whole = "<OfficeApp><Id>ours</Id></OfficeApp>";
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        bool completed;
+    };
+    const Case cases[] = {
+        {"empty", [&] { temp.write("f.xml", ""); }, true},
+        {"a prefix", [&] { temp.write("f.xml", whole.substr(0, 11)); }, true},
+        {"all but the last byte", [&] { temp.write("f.xml", whole.substr(0, whole.size() - 1)); },
+         true},
+        {"a prefix with a byte changed", [&] { temp.write("f.xml", "<OfficeApX"); }, false},
+        {"the whole", [&] { temp.write("f.xml", whole); }, false},
+        {"longer", [&] { temp.write("f.xml", whole + " "); }, false},
+        {"a folder", [&] { temp.makeFolder("f.xml"); }, false},
+        {"a link to a prefix",
+         [&] {
+             temp.write("target", "");
+             temp.makeLink("f.xml", temp.path() / "target");
+         },
+         false},
+        {"nothing", [] {}, false},
+    };
+    for (const Case& tried : cases) {
+        SCOPED_TRACE(tried.name);
+        std::filesystem::remove_all(temp.path() / "f.xml");
+        std::filesystem::remove_all(temp.path() / "target");
+        tried.arrange();
+        const Snapshot before = snapshot(temp.path());
+        const auto folder = open(files, temp.location());
+        const auto completed = folder->completeFile("f.xml", bytesOf(whole));
+        EXPECT_EQ(completed.has_value(), tried.completed);
+        if (tried.completed) {
+            EXPECT_EQ(readText(temp.path() / "f.xml"), whole);
+        } else {
+            EXPECT_EQ(snapshot(temp.path()), before);
+        }
+    }
+}
+
+// A folder that may be searched but not read (0311) still serves for what lies inside: it opens,
+// its lock is answered without one, and folders and files are made in it. As root, the child gives
+// up its privileges first, since they would pass any permission.
+TEST_F(PosixFileManagerTest, AFolderThatMayOnlyBeSearchedServesForWhatLiesInside)
+{
+    const auto searched = temp.makeFolder("searched");
+    std::filesystem::permissions(temp.path(), std::filesystem::perms::all);
+    const uid_t user = ::geteuid() == 0 ? 65534 : ::geteuid();
+    ASSERT_EQ(::chown(searched.path().c_str(), user, static_cast<gid_t>(-1)), 0);
+    std::filesystem::permissions(searched.path(), std::filesystem::perms::owner_write |
+                                                      std::filesystem::perms::owner_exec |
+                                                      std::filesystem::perms::group_exec |
+                                                      std::filesystem::perms::others_exec);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        int code = 0;
+        try {
+            if (::geteuid() == 0 && ::setuid(65534) != 0) {
+                ::_exit(2);
+            }
+            platform::PosixFileManager searching;
+            const auto folder = searching.openFolder(searched);
+            code = folder->lockExclusively() ? 0 : 3;
+            const auto made = folder->createFolder("made");
+            made->publishFile("f.xml", bytesOf("x"));
+            if (messageOf([&] { folder->listEntries([](std::string_view) {}); }) == "(no error)") {
+                code = 4;
+            }
+        } catch (...) {
+            code = 1;
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    std::filesystem::permissions(searched.path(), std::filesystem::perms::owner_all);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "1: a failure, 2: privileges not given up, 3: no lock answer, 4: it was listed";
+    EXPECT_EQ(snapshot(searched.path()), (Snapshot{{"made", "folder"}, {"made/f.xml", "file:x"}}));
+}
+
 } // namespace
 
 } // namespace zarpel

@@ -82,6 +82,14 @@ public:
         files_.changedDisk();
         return identity;
     }
+    std::optional<platform::FileIdentity> completeFile(std::string_view name,
+                                                       const platform::Bytes& bytes) override
+    {
+        files_.enter("complete", entry(name));
+        const auto identity = real_->completeFile(name, bytes);
+        files_.changedDisk();
+        return identity;
+    }
     void removeFile(std::string_view name, const platform::FileIdentity& identity) override
     {
         files_.enter("remove", entry(name));

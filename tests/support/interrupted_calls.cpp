@@ -145,6 +145,14 @@ int unlinkat(int folder, const char* path, int flags)
     PASS_ON(unlinkat, int (*)(int, const char*, int), folder, path, flags);
 }
 
+// fdopendir checks the descriptor with fstat, inside the C library, where a signal can interrupt
+// it.
+DIR* fdopendir(int fd)
+{
+    static const auto system = next<DIR* (*)(int)>("fdopendir");
+    return interrupt("fdopendir") ? nullptr : system(fd);
+}
+
 // An interrupted read of a folder returns no entry and leaves the stream where it was.
 dirent* readdir(DIR* stream)
 {
