@@ -21,6 +21,12 @@ bool mayDifferFromASCII(int byte)
     return std::string_view("$@\\^`{}~").find(static_cast<char>(byte)) != std::string_view::npos;
 }
 
+// The ASCII characters that XML 1.0 allows in a document.
+bool usedByXML(int byte)
+{
+    return byte == 0x09 || byte == 0x0A || byte == 0x0D || (byte >= 0x20 && byte < 0x7F);
+}
+
 // The length of the sequences that `first` starts, or 0 when it starts none, or -1 when it
 // starts sequences of different lengths. Every pair is tried; every triple when no pair is a
 // character; and after each pair that is not one, that pair twice, which is how GB18030's
@@ -64,15 +70,21 @@ int sequenceLength(platform::text::Charset& charset, unsigned char first)
     return length;
 }
 
-std::shared_ptr<const detail::ManifestParser::ByteTable>
-tableOf(platform::text::Charset& charset)
+std::shared_ptr<const detail::ManifestParser::ByteTable> tableOf(platform::text::Charset& charset)
 {
     auto table = std::make_shared<detail::ManifestParser::ByteTable>();
     for (int byte = 0; byte < 256; ++byte) {
         const auto first = static_cast<unsigned char>(byte);
         const int character = charset.character({&first, 1});
-        if (byte < 0x80 && character != byte && !(character >= 0 && mayDifferFromASCII(byte))) {
+        // XML's own characters must be ASCII's bytes; the controls it forbids may map as the
+        // set says (IBM's Shift_JIS swaps a few), but never start a sequence.
+        if (byte < 0x80 && usedByXML(byte) && character != byte &&
+            !(character >= 0 && mayDifferFromASCII(byte))) {
             return nullptr;
+        }
+        if (byte < 0x80 && character < 0) {
+            (*table)[first] = -1;
+            continue;
         }
         if (character >= 0) {
             (*table)[first] = character;

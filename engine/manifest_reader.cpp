@@ -75,8 +75,8 @@ void ManifestReader::follow()
             // must be complete, and only white space may follow.
             trailing_ = matched_ > 0;
         } else {
-            const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a')
-                                                    : static_cast<char>(c);
+            const char lower =
+                c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : static_cast<char>(c);
             for (std::size_t i = 0; i < wanted_.size(); ++i) {
                 const std::string_view candidate = wanted_[i];
                 if (trailing_ || matched_ >= candidate.size() || candidate[matched_] != lower) {

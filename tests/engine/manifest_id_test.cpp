@@ -1,5 +1,8 @@
+#include "engine/manifest_parser.h"
 #include "engine/setup_failure.h"
 #include "engine/zarpel_setup.h"
+#include "tests/support/engine_fixture.h"
+#include "tests/support/real_file_manager.h"
 #include "tests/support/temp_folder.h"
 
 #include <chrono>
@@ -12,6 +15,8 @@
 #include <gtest/gtest.h>
 #ifdef ZARPEL_TEXT_ICU
 #include <unicode/locid.h>
+#include <unicode/ucnv.h>
+#include <unicode/unistr.h>
 
 namespace zarpel {
 
@@ -69,6 +74,64 @@ TEST(ManifestID, ReadsTheTextOfIdElementsOnly)
     for (const auto& c : cases) {
         EXPECT_EQ(idOf(bytesOf(c.xml)), c.id) << c.name;
     }
+}
+
+std::string declared(const char* charset, const std::string& document)
+{
+    return std::string("<?xml version=\"1.0\" encoding=\"") + charset + "\"?>" + document;
+}
+
+// Sets that expat does not know, read with the system's converters.
+TEST(ManifestID, ReadsTheCharacterSetsThatTheSystemKnows)
+{
+    const Case cases[] = {
+        {"windows-1252", declared("windows-1252", "<a><Id>\x80-CAF\xc9</Id></a>"),
+         "\u20ac-caf\u00e9"},
+        {"ISO-8859-15", declared("ISO-8859-15", "<a><Id>\xa4\xbc</Id></a>"), "\u20ac\u0153"},
+        {"a name in another letter case", declared("Iso-8859-15", "<a><Id>\xbc</Id></a>"),
+         "\u0153"},
+        {"Shift_JIS, a second byte that is a backslash in ASCII",
+         declared("Shift_JIS", "<a><Id>\x82\xa0\x95\\AB</Id></a>"), "\u3042\u8868ab"},
+        {"Shift_JIS, a first byte without its second",
+         declared("Shift_JIS", "<a><Id>\x82</Id></a>"), std::nullopt},
+        {"Shift_JIS, a second byte that is none", declared("Shift_JIS", "<a><Id>\x82 </Id></a>"),
+         std::nullopt},
+        {"EUC-JP, three bytes", declared("EUC-JP", "<a><Id>\x8f\xb0\xa1\xa4\xa2</Id></a>"),
+         "\u4e02\u3042"},
+        {"EUC-KR", declared("EUC-KR", "<a><Id>\xb0\xa1</Id></a>"), "\uac00"},
+        {"Big5", declared("Big5", "<a><Id>\xa4\x40</Id></a>"), "\u4e00"},
+        {"GBK", declared("GBK", "<a><Id>\xc4\xe3</Id></a>"), "\u4f60"},
+        {"a name no converter knows", declared("x-no-such-set", "<a><Id>abc</Id></a>"),
+         std::nullopt},
+        {"a set whose ASCII is not single bytes", declared("UTF-32", "<a><Id>abc</Id></a>"),
+         std::nullopt},
+        // Its first bytes start sequences of two and of four bytes, which expat's table for a
+        // set it does not know cannot say.
+        {"GB18030", declared("GB18030", "<a><Id>abc</Id></a>"), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(idOf(bytesOf(c.xml)), c.id) << c.name;
+    }
+}
+
+TEST(ManifestID, AnInstalledCopyDeclaredInAnotherSetIsKept)
+{
+    test_support::EngineFolders folders;
+    std::filesystem::create_directories(folders.destinationPath());
+    std::string copy = test_support::zarpelManifest();
+    const std::string utf8 = "encoding=\"UTF-8\"?>";
+    const auto at = copy.find(utf8);
+    ASSERT_NE(at, std::string::npos);
+    // A comment that is not UTF-8 shows the bytes are read as declared.
+    copy.replace(at, utf8.size(), "encoding=\"windows-1252\"?><!-- caf\xe9 \x80 -->");
+    const auto kept = folders.destinationPath() / "kept-1252.xml";
+    folders.temp.write(std::filesystem::relative(kept, folders.temp.path()).string(), copy);
+    const SetupResult result = ZarpelSetup::install(
+        folders.resources, folders.destination, [] { return false; },
+        test_support::realFileManager());
+    EXPECT_EQ(result, (SetupResult{1, 1}));
+    EXPECT_FALSE(std::filesystem::exists(folders.destinationPath() / "zarpel.xml"));
+    EXPECT_EQ(test_support::readText(kept), copy);
 }
 
 #ifdef ZARPEL_TEXT_ICU
@@ -225,6 +288,53 @@ TEST_F(ManifestCorpus, AgreesWithThePublicReaderWhereThereIsOneId)
     EXPECT_EQ(nested, 10);
     EXPECT_EQ(single + truncated + nested, static_cast<int>(peer.size()));
 }
+
+#ifdef ZARPEL_TEXT_ICU
+// The text in another set, its declaration saying so; nullopt when a character has no place in it.
+std::optional<std::string> redeclared(const std::string& text, const char* charset)
+{
+    std::string converted(text.size() * 4 + 16, '\0');
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter* to = ucnv_open(charset, &status);
+    ucnv_setFromUCallBack(to, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(text);
+    const int32_t length =
+        ucnv_fromUChars(to, converted.data(), static_cast<int32_t>(converted.size()),
+                        unicode.getBuffer(), unicode.length(), &status);
+    ucnv_close(to);
+    if (U_FAILURE(status)) {
+        return std::nullopt;
+    }
+    converted.resize(static_cast<std::size_t>(length));
+    const auto at = converted.find("encoding=\"");
+    if (at == std::string::npos) {
+        return std::nullopt;
+    }
+    const auto end = converted.find('"', at + 10);
+    return converted.replace(at + 10, end - at - 10, charset);
+}
+
+// Each manifest of the corpus, written in other sets, gives the identifier it gives in UTF-8.
+TEST_F(ManifestCorpus, GivesTheSameIdentifierInEverySetThatHoldsTheText)
+{
+    const auto peer = peerIDs();
+    ASSERT_GT(peer.size(), 100u) << "corpus not found at " << corpus();
+    for (const char* charset :
+         {"windows-1252", "ISO-8859-15", "Shift_JIS", "EUC-JP", "EUC-KR", "Big5", "GBK"}) {
+        int held = 0;
+        for (const auto& [file, peerID] : peer) {
+            const std::string text = test_support::readText(corpus() / "manifests" / file);
+            const auto converted = redeclared(text, charset);
+            if (!converted) {
+                continue;
+            }
+            ++held;
+            EXPECT_EQ(idOf(bytesOf(*converted)), idOf(bytesOf(text))) << file << " in " << charset;
+        }
+        EXPECT_GT(held, 100) << charset;
+    }
+}
+#endif
 
 TEST(ManifestID, TheShippedManifestsCarryTheirComponentsIdentifiers)
 {
