@@ -336,6 +336,204 @@ TEST_F(ManifestCorpus, GivesTheSameIdentifierInEverySetThatHoldsTheText)
 }
 #endif
 
+// The survey's question: which of the wanted identifiers is this? "none" for any other answer.
+std::string wantedOf(const std::optional<std::string>& id, std::span<const std::string_view> wanted)
+{
+    return id && std::find(wanted.begin(), wanted.end(), *id) != wanted.end() ? *id : "none";
+}
+
+struct Answers {
+    std::string full;
+    std::string early;
+    bool stopped = false;
+};
+
+// The answer of the full parse, and of one that stops early, fed `step` bytes at a time as a
+// file is read.
+Answers answersFor(const platform::Bytes& bytes, std::span<const std::string_view> wanted,
+                   std::size_t step)
+{
+    Answers answers{wantedOf(idOf(bytes), wanted), "none"};
+    ZarpelSetup::detail::ManifestParser parser(wanted);
+    std::size_t at = 0;
+    for (bool going = true; going;) {
+        const std::size_t length = std::min(step, bytes.size() - at);
+        const auto room = parser.buffer();
+        std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), length, room.begin());
+        at += length;
+        going = parser.received(length, at == bytes.size()) && at < bytes.size();
+    }
+    answers.stopped = parser.unwanted();
+    try {
+        answers.early = wantedOf(parser.identifier(), wanted);
+    } catch (const SetupFailure&) {
+    }
+    return answers;
+}
+
+platform::Bytes utf16(const std::string& utf8)
+{
+    platform::Bytes bytes{std::byte{0xff}, std::byte{0xfe}};
+    const std::u16string text = [&] {
+        std::u16string units;
+        for (std::size_t i = 0; i < utf8.size();) {
+            const auto c = static_cast<unsigned char>(utf8[i]);
+            const int size = c < 0x80 ? 1 : c < 0xe0 ? 2 : c < 0xf0 ? 3 : 4;
+            char32_t point = size == 1 ? c : c & (0x3f >> (size - 1));
+            for (int k = 1; k < size; ++k) {
+                point = (point << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3f);
+            }
+            i += static_cast<std::size_t>(size);
+            if (point >= 0x10000) {
+                units.push_back(static_cast<char16_t>(0xd800 + ((point - 0x10000) >> 10)));
+                units.push_back(static_cast<char16_t>(0xdc00 + ((point - 0x10000) & 0x3ff)));
+            } else {
+                units.push_back(static_cast<char16_t>(point));
+            }
+        }
+        return units;
+    }();
+    for (const char16_t unit : text) {
+        bytes.push_back(static_cast<std::byte>(unit & 0xff));
+        bytes.push_back(static_cast<std::byte>(unit >> 8));
+    }
+    return bytes;
+}
+
+constexpr std::string_view first = "0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d";
+constexpr std::string_view second = "0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4e";
+constexpr std::array<std::string_view, 2> generatedWanted{first, second};
+
+// Id texts around the wanted identifiers: white space of the whole set on either side, other
+// letter cases, nested elements, references and several Ids, near misses and malformed tails.
+std::vector<std::string> generatedDocuments()
+{
+    const std::vector<std::string> spaces = {
+        "",         " ",        "\t",       "\n",       "\r",       "\r\n",     "\u0085",
+        "\u00a0",   "\u1680",   "\u2000",   "\u2003",   "\u200a",   "\u2028",   "\u2029",
+        "\u202f",   "\u205f",   "\u3000",   "&#x9;",    "&#xA0;",   " \u3000\t", "\ufeff",
+        "\u200b",   "&#32;",     "<![CDATA[ ]]>"};
+    std::string upper(first);
+    for (char& c : upper) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    const std::vector<std::string> bodies = {
+        std::string(first),
+        std::string(second),
+        upper,
+        "0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4f",
+        std::string(first.substr(0, 20)),
+        std::string(first) + "0",
+        "0a1b2c3d-4e5f-4a6b<b>-8c7d-9e0f1a2b</b>3c4d",
+        "0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4&#x64;",
+        "&#x30;a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d",
+        "0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d</Id><x>y</x><Id>",
+        "0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d</Id><Id> </Id><Id>",
+        "0a1b2c3d-4e5f</Id><x>y</x><Id>-4a6b-8c7d-9e0f1a2b3c4d",
+        "0a1b 2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d",
+        "\u00e0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d",
+        "0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4\u212a",
+        "\u0130",
+        "x",
+        "",
+    };
+    const std::vector<std::string> tails = {"</Id></a>", "</Id><b></a>", "</Id>", "</Id></a><",
+                                            "</Id><Id>x</Id></a>", "</Id><Id>&#xA0;</Id></a>"};
+    std::vector<std::string> documents;
+    for (const auto& body : bodies) {
+        // Every pair of spaces, the tails taken in turn.
+        for (std::size_t before = 0; before < spaces.size(); ++before) {
+            for (std::size_t after = 0; after < spaces.size(); ++after) {
+                documents.push_back("<a><Id>" + spaces[before] + body + spaces[after] +
+                                    tails[(before + after + documents.size()) % tails.size()]);
+            }
+        }
+    }
+    return documents;
+}
+
+// Stopping early never changes which of the wanted identifiers an entry is.
+TEST(ManifestID, StoppingEarlyGivesTheFullParsesAnswer)
+{
+    int stopped = 0;
+    int wanted = 0;
+    const auto documents = generatedDocuments();
+    for (std::size_t i = 0; i < documents.size(); ++i) {
+        const std::string& document = documents[i];
+        for (const auto& bytes : {bytesOf(document), utf16(document)}) {
+            const Answers answers = answersFor(bytes, generatedWanted, 1 + i % 7);
+            EXPECT_EQ(answers.early, answers.full) << document;
+            EXPECT_FALSE(answers.stopped && answers.full != "none") << document;
+            stopped += answers.stopped ? 1 : 0;
+            wanted += answers.full != "none" ? 1 : 0;
+        }
+    }
+    // Both answers are well represented, and many foreign entries stop early.
+    EXPECT_GT(wanted, 100);
+    EXPECT_GT(stopped, static_cast<int>(documents.size()) / 10);
+}
+
+TEST(ManifestID, StoppingEarlyGivesTheFullParsesAnswerForTheIdentityTable)
+{
+    const std::string documents[] = {
+        "<OfficeApp><Id>abc</Id></OfficeApp>", "<a><Id> \t\r\n ABC-Def\u00c9 \n</Id></a>",
+        "<a><Id>\u2003\u00a0x\u2028\u0085</Id></a>", "<a><Id>abc</Id><b></a>", "<a><Id>abc</Id>",
+        "<a><Id>  \n </Id></a>", "<a><Id>Ab</Id><x>skip</x><Id>CD</Id></a>",
+        "<a><Id>ab<b>CD</b>ef</Id></a>", "<a><Id><![CDATA[A]]>&#x42;&amp;</Id></a>",
+        "<!DOCTYPE a [<!ENTITY e 'XY'>]><a><Id>&e;</Id></a>", "<Id>root</Id>",
+        declared("windows-1252", "<a><Id>\x80-CAF\xc9</Id></a>"),
+        declared("Shift_JIS", "<a><Id>\x82\xa0\x95\\AB</Id></a>")};
+    const std::array<std::string_view, 8> wanted{
+        "abc", "abc-def\u00e9", "x", "", "abcd", "abcdef", "ab&", "xy"};
+    for (const auto& document : documents) {
+        for (std::size_t step : {1, 3, 4096}) {
+            const Answers answers = answersFor(bytesOf(document), wanted, step);
+            EXPECT_EQ(answers.early, answers.full) << document;
+        }
+    }
+}
+
+TEST_F(ManifestCorpus, StoppingEarlyGivesTheFullParsesAnswer)
+{
+    const auto peer = peerIDs();
+    ASSERT_GT(peer.size(), 100u) << "corpus not found at " << corpus();
+    // Wanted identifiers are lower-case ASCII without white space, as the components' are.
+    const auto asWanted = [](std::string id) {
+        const bool fits = std::all_of(id.begin(), id.end(), [](char c) {
+            return c > ' ' && c < 0x7f && !(c >= 'A' && c <= 'Z');
+        });
+        return fits ? id : "";
+    };
+    std::vector<std::string> ids;
+    for (const auto& [file, peerID] : peer) {
+        if (const auto id = idOf(read(corpus() / "manifests" / file))) {
+            ids.push_back(asWanted(*id));
+        }
+    }
+    int stopped = 0;
+    int found = 0;
+    for (const auto& [file, peerID] : peer) {
+        const platform::Bytes bytes = read(corpus() / "manifests" / file);
+        const auto own = asWanted(idOf(bytes).value_or(""));
+        std::string near = own;
+        if (!near.empty()) {
+            near.back() = near.back() == '0' ? '1' : '0';
+        }
+        // Its own identifier, one that differs only at the end, another file's and the
+        // components'.
+        for (const std::array<std::string_view, 2>& wanted :
+             {std::array<std::string_view, 2>{own, near},
+              std::array<std::string_view, 2>{near, ids[found % ids.size()]},
+              ZarpelSetup::detail::componentIdentifiers}) {
+            const Answers answers = answersFor(bytes, wanted, 4096);
+            EXPECT_EQ(answers.early, answers.full) << file;
+            stopped += answers.stopped ? 1 : 0;
+        }
+        ++found;
+    }
+    EXPECT_GT(stopped, static_cast<int>(peer.size()));
+}
+
 TEST(ManifestID, TheShippedManifestsCarryTheirComponentsIdentifiers)
 {
     for (const auto& [fileName, identifier] : ZarpelSetup::components) {
