@@ -103,8 +103,40 @@ std::shared_ptr<const detail::ManifestParser::ByteTable> tableOf(platform::text:
 
 namespace detail {
 
+namespace {
+
+struct FreedParser {
+    void operator()(XML_ParserStruct* parser) const { XML_ParserFree(parser); }
+};
+
+thread_local std::unique_ptr<XML_ParserStruct, FreedParser> spareParser;
+
+} // namespace
+
+void ManifestParser::ParserDeleter::operator()(XML_ParserStruct* parser) const
+{
+    if (spareParser) {
+        XML_ParserFree(parser);
+    } else {
+        spareParser.reset(parser);
+    }
+}
+
+// A reset parser is as a new one, its handlers cleared (but the one for unknown encodings, which
+// is set again).
+XML_ParserStruct* ManifestParser::makeParser()
+{
+    if (XML_ParserStruct* spare = spareParser.release()) {
+        if (XML_ParserReset(spare, nullptr) == XML_TRUE) {
+            return spare;
+        }
+        XML_ParserFree(spare);
+    }
+    return XML_ParserCreate(nullptr);
+}
+
 ManifestParser::ManifestParser(std::span<const std::string_view> wanted)
-    : parser_(XML_ParserCreate(nullptr))
+    : parser_(makeParser())
 {
     if (!parser_) {
         failed_ = true;

@@ -57,9 +57,13 @@ private:
     static int unknownEncoding(void* parser, const XML_Char* name, XML_Encoding* info);
     static int convert(void* parser, const char* bytes);
 
+    // A parser done with is kept, one for each thread, for the next entry: the survey makes one
+    // for each entry of a folder that may hold thousands, and making one costs more than
+    // resetting one.
     struct ParserDeleter {
-        void operator()(XML_ParserStruct* parser) const { XML_ParserFree(parser); }
+        void operator()(XML_ParserStruct* parser) const;
     };
+    static XML_ParserStruct* makeParser();
 
     std::unique_ptr<XML_ParserStruct, ParserDeleter> parser_;
     ManifestReader reader_;
