@@ -409,10 +409,9 @@ constexpr std::array<std::string_view, 2> generatedWanted{first, second};
 std::vector<std::string> generatedDocuments()
 {
     const std::vector<std::string> spaces = {
-        "",         " ",        "\t",       "\n",       "\r",       "\r\n",     "\u0085",
-        "\u00a0",   "\u1680",   "\u2000",   "\u2003",   "\u200a",   "\u2028",   "\u2029",
-        "\u202f",   "\u205f",   "\u3000",   "&#x9;",    "&#xA0;",   " \u3000\t", "\ufeff",
-        "\u200b",   "&#32;",     "<![CDATA[ ]]>"};
+        "",       " ",      "\t",     "\n",        "\r",     "\r\n",   "\u0085", "\u00a0",
+        "\u1680", "\u2000", "\u2003", "\u200a",    "\u2028", "\u2029", "\u202f", "\u205f",
+        "\u3000", "&#x9;",  "&#xA0;", " \u3000\t", "\ufeff", "\u200b", "&#32;",  "<![CDATA[ ]]>"};
     std::string upper(first);
     for (char& c : upper) {
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -437,8 +436,9 @@ std::vector<std::string> generatedDocuments()
         "x",
         "",
     };
-    const std::vector<std::string> tails = {"</Id></a>", "</Id><b></a>", "</Id>", "</Id></a><",
-                                            "</Id><Id>x</Id></a>", "</Id><Id>&#xA0;</Id></a>"};
+    const std::vector<std::string> tails = {
+        "</Id></a>",  "</Id><b></a>",        "</Id>",
+        "</Id></a><", "</Id><Id>x</Id></a>", "</Id><Id>&#xA0;</Id></a>"};
     std::vector<std::string> documents;
     for (const auto& body : bodies) {
         // Every pair of spaces, the tails taken in turn.
@@ -475,16 +475,21 @@ TEST(ManifestID, StoppingEarlyGivesTheFullParsesAnswer)
 
 TEST(ManifestID, StoppingEarlyGivesTheFullParsesAnswerForTheIdentityTable)
 {
-    const std::string documents[] = {
-        "<OfficeApp><Id>abc</Id></OfficeApp>", "<a><Id> \t\r\n ABC-Def\u00c9 \n</Id></a>",
-        "<a><Id>\u2003\u00a0x\u2028\u0085</Id></a>", "<a><Id>abc</Id><b></a>", "<a><Id>abc</Id>",
-        "<a><Id>  \n </Id></a>", "<a><Id>Ab</Id><x>skip</x><Id>CD</Id></a>",
-        "<a><Id>ab<b>CD</b>ef</Id></a>", "<a><Id><![CDATA[A]]>&#x42;&amp;</Id></a>",
-        "<!DOCTYPE a [<!ENTITY e 'XY'>]><a><Id>&e;</Id></a>", "<Id>root</Id>",
-        declared("windows-1252", "<a><Id>\x80-CAF\xc9</Id></a>"),
-        declared("Shift_JIS", "<a><Id>\x82\xa0\x95\\AB</Id></a>")};
-    const std::array<std::string_view, 8> wanted{
-        "abc", "abc-def\u00e9", "x", "", "abcd", "abcdef", "ab&", "xy"};
+    const std::string documents[] = {"<OfficeApp><Id>abc</Id></OfficeApp>",
+                                     "<a><Id> \t\r\n ABC-Def\u00c9 \n</Id></a>",
+                                     "<a><Id>\u2003\u00a0x\u2028\u0085</Id></a>",
+                                     "<a><Id>abc</Id><b></a>",
+                                     "<a><Id>abc</Id>",
+                                     "<a><Id>  \n </Id></a>",
+                                     "<a><Id>Ab</Id><x>skip</x><Id>CD</Id></a>",
+                                     "<a><Id>ab<b>CD</b>ef</Id></a>",
+                                     "<a><Id><![CDATA[A]]>&#x42;&amp;</Id></a>",
+                                     "<!DOCTYPE a [<!ENTITY e 'XY'>]><a><Id>&e;</Id></a>",
+                                     "<Id>root</Id>",
+                                     declared("windows-1252", "<a><Id>\x80-CAF\xc9</Id></a>"),
+                                     declared("Shift_JIS", "<a><Id>\x82\xa0\x95\\AB</Id></a>")};
+    const std::array<std::string_view, 8> wanted{"abc",  "abc-def\u00e9", "x",   "",
+                                                 "abcd", "abcdef",        "ab&", "xy"};
     for (const auto& document : documents) {
         for (std::size_t step : {1, 3, 4096}) {
             const Answers answers = answersFor(bytesOf(document), wanted, step);
