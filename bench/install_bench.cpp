@@ -140,7 +140,7 @@ void readAndParse(int folderFD, const char* name, bool toTheFirstID)
     const ssize_t got = ::read(fd, bytes.data(), bytes.size());
     ::close(fd);
     XML_Parser parser = XML_ParserCreate(nullptr);
-    FirstID first{parser};
+    FirstID first{parser, false, {}};
     if (toTheFirstID) {
         XML_SetUserData(parser, &first);
         XML_SetElementHandler(parser, firstIDStarted, firstIDEnded);
