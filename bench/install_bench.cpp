@@ -1,7 +1,8 @@
 // Install over a destination full of foreign manifests, against the floor of listing that
-// folder once and reading and parsing (bare expat) each xml entry once. The destination lies as
-// deep as PowerPoint's real one (ten components); install and floor run alternately, iteration
-// by iteration, warm and with each file's cached pages evicted first.
+// folder once and reading and parsing (bare expat) each xml entry once, and against a minimal
+// installer that reads each xml entry and parses it only until its first Id ends. The destination
+// lies as deep as PowerPoint's real one (ten components); install and floor run alternately,
+// iteration by iteration, warm and with each file's cached pages evicted first.
 #include "bench/bench_support.h"
 #include "bench/own_peak_memory.h"
 #include "engine/zarpel_setup.h"
@@ -97,7 +98,35 @@ bool isXML(const char* name)
     return dot != nullptr && strcasecmp(dot + 1, "xml") == 0;
 }
 
-void readAndParse(int folderFD, const char* name)
+// The minimal installer's parse: stops where the first Id ends.
+struct FirstID {
+    XML_Parser parser;
+    bool inside = false;
+    std::string id;
+};
+
+void firstIDStarted(void* data, const XML_Char* name, const XML_Char**)
+{
+    static_cast<FirstID*>(data)->inside |= std::strcmp(name, "Id") == 0;
+}
+
+void firstIDEnded(void* data, const XML_Char* name)
+{
+    auto* first = static_cast<FirstID*>(data);
+    if (first->inside && std::strcmp(name, "Id") == 0) {
+        XML_StopParser(first->parser, XML_FALSE);
+    }
+}
+
+void firstIDText(void* data, const XML_Char* text, int length)
+{
+    auto* first = static_cast<FirstID*>(data);
+    if (first->inside) {
+        first->id.append(text, static_cast<std::size_t>(length));
+    }
+}
+
+void readAndParse(int folderFD, const char* name, bool toTheFirstID)
 {
     const int fd = ::openat(folderFD, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat status {};
@@ -111,16 +140,23 @@ void readAndParse(int folderFD, const char* name)
     const ssize_t got = ::read(fd, bytes.data(), bytes.size());
     ::close(fd);
     XML_Parser parser = XML_ParserCreate(nullptr);
+    FirstID first{parser, false, {}};
+    if (toTheFirstID) {
+        XML_SetUserData(parser, &first);
+        XML_SetElementHandler(parser, firstIDStarted, firstIDEnded);
+        XML_SetCharacterDataHandler(parser, firstIDText);
+    }
     benchmark::DoNotOptimize(XML_Parse(parser, bytes.data(), static_cast<int>(got), XML_TRUE));
+    benchmark::DoNotOptimize(first.id);
     XML_ParserFree(parser);
 }
 
-void runFloor(const fs::path& folder)
+void runFloor(const fs::path& folder, bool toTheFirstID = false)
 {
     DIR* stream = ::opendir(folder.c_str());
     while (const dirent* entry = ::readdir(stream)) {
         if (isXML(entry->d_name)) {
-            readAndParse(::dirfd(stream), entry->d_name);
+            readAndParse(::dirfd(stream), entry->d_name, toTheFirstID);
         }
     }
     ::closedir(stream);
@@ -148,7 +184,8 @@ template <typename Run> double timed(Run run)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-bench::Figure installAgainstFloor(const fs::path& folder, int rounds, bool cold)
+bench::Figure installAgainstFloor(const fs::path& folder, int rounds, bool cold,
+                                  bool toTheFirstID = false)
 {
     const auto install = [&] {
         if (cold) {
@@ -162,7 +199,7 @@ bench::Figure installAgainstFloor(const fs::path& folder, int rounds, bool cold)
         if (cold) {
             evict(folder);
         }
-        return timed([&] { runFloor(folder); });
+        return timed([&] { runFloor(folder, toTheFirstID); });
     };
     install();
     floor();
@@ -202,6 +239,9 @@ int main(int argc, char** argv)
     const fs::path tenThousand = destinationWith(10000, false);
     const auto warm = installAgainstFloor(tenThousand, 15, false);
     bench::printFigure("install / floor, 10,000 entries at the real depth", warm, "<= 1.10");
+    const auto minimal = installAgainstFloor(tenThousand, 15, false, true);
+    bench::printFigure("install / a minimal installer that stops at the first Id, 10,000 entries",
+                       minimal, "<= 1.3");
     const auto cold = installAgainstFloor(tenThousand, 7, true);
     bench::printFigure("install / floor, 10,000 entries, each file's pages evicted first (the "
                        "folder's entries and inodes stay cached)",

@@ -200,7 +200,8 @@ Survey surveyDestination(Folder* destination)
         if (!hasXMLExtension(name)) {
             return;
         }
-        detail::ManifestParser parser;
+        // Reading stops once the entry cannot be a copy of either component.
+        detail::ManifestParser parser(detail::componentIdentifiers);
         try {
             destination->readFile(name, parser, entryLimit);
             std::string identifier = parser.identifier();

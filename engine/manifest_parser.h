@@ -1,14 +1,22 @@
 #pragma once
 
 #include "engine/manifest_reader.h"
+#include "engine/zarpel_setup.h"
 #include "platform/bytes.h"
 #include "platform/folder.h"
+#include "platform/text.h"
 
 #include <array>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace zarpel::ZarpelSetup::detail {
+
+// What the survey of the destination wants to know of an entry: which component's copy it is.
+inline constexpr std::array<std::string_view, components.size()> componentIdentifiers{
+    components[0].second, components[1].second};
 
 // Reads a manifest's identifier from bytes that arrive in chunks, each read straight into the
 // XML parser's own buffer, so that a file of any size costs one chunk of memory. Private to the
@@ -18,7 +26,10 @@ public:
     // The size of one chunk: larger than any real manifest, which is then read in one go.
     static constexpr std::size_t chunkSize = std::size_t{64} * 1024;
 
-    ManifestParser();
+    // With wanted identifiers, the parse stops as soon as the document's Ids can become none
+    // of them (see ManifestReader::attach), and identifier() then throws as for an unreadable
+    // document: to a caller that asks only "which of these?", both answer "none".
+    explicit ManifestParser(std::span<const std::string_view> wanted = {});
 
     std::span<std::byte> buffer() override;
     // Parses the chunk; answers false (stop reading) once the document is known to be broken.
@@ -31,13 +42,34 @@ public:
     // parsed to its end without error, or no character of an Id was collected.
     std::string identifier() const;
 
+    // True when the parse stopped early because the entry can be none of the wanted identifiers.
+    bool unwanted() const { return reader_.unwanted; }
+
+    // The bytes-to-characters table of a declared character set in expat's terms: for each first
+    // byte, its character (>= 0), the length of the sequence it starts as -2, -3 or -4, or -1.
+    // Empty when the set cannot be read so: a byte below 0x80 that is not a character of its
+    // own, or a first byte that starts sequences of different lengths (GB18030).
+    using ByteTable = std::array<int, 256>;
+    static std::shared_ptr<const ByteTable> byteTable(std::string_view name,
+                                                      platform::text::Charset& charset);
+
 private:
+    static int unknownEncoding(void* parser, const XML_Char* name, XML_Encoding* info);
+    static int convert(void* parser, const char* bytes);
+
+    // A parser done with is kept, one for each thread, for the next entry: the survey makes one
+    // for each entry of a folder that may hold thousands, and making one costs more than
+    // resetting one.
     struct ParserDeleter {
-        void operator()(XML_ParserStruct* parser) const { XML_ParserFree(parser); }
+        void operator()(XML_ParserStruct* parser) const;
     };
+    static XML_ParserStruct* makeParser();
 
     std::unique_ptr<XML_ParserStruct, ParserDeleter> parser_;
     ManifestReader reader_;
+    // The declared character set that expat does not know, once one is met.
+    std::unique_ptr<platform::text::Charset> charset_;
+    std::shared_ptr<const ByteTable> table_;
     bool failed_ = false;
     bool finished_ = false;
     // Somewhere to put bytes that will not be parsed, once parsing has failed.

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
-// The two text operations the manifest identifier needs, over UTF-8. ICU implements them on
-// Linux (platform/icu/), the Mac's own on macOS (platform/macos/), each with the system's own
-// Unicode tables. Text that is not UTF-8 throws std::invalid_argument.
+// The text operations the manifest identifier needs, over UTF-8, and the character sets that a
+// document may declare. ICU implements them on Linux (platform/icu/), the Mac's own on macOS
+// (platform/macos/), each with the system's own Unicode tables and converters. Text that is not
+// UTF-8 throws std::invalid_argument.
 namespace zarpel::platform::text {
 
 // Removes from both ends every white-space and line-break character: Unicode general
@@ -15,5 +18,19 @@ std::string trimmingWhiteSpace(std::string_view text);
 // The Unicode default (full) lower-case mapping, the same whatever the user's language:
 // "İ" becomes "i" followed by U+0307, and a final capital sigma the final small sigma.
 std::string lowercased(std::string_view text);
+
+// A character set that a document declares by name, as the system's converters read it.
+class Charset {
+public:
+    virtual ~Charset() = default;
+    // The one Unicode character that `bytes` stand for, or -1 when they are not exactly one
+    // character's whole sequence (incomplete, invalid, or more than one character). Each call
+    // stands alone: no state is carried from one to the next.
+    virtual int character(std::span<const unsigned char> bytes) = 0;
+};
+
+// The character set of that name (as the Internet's registry names it, or an alias the system
+// knows), or nullptr when the system's converters know none.
+std::unique_ptr<Charset> charsetNamed(std::string_view name);
 
 } // namespace zarpel::platform::text

@@ -5,6 +5,8 @@
 #include <unicode/bytestream.h>
 #include <unicode/casemap.h>
 #include <unicode/uchar.h>
+#include <unicode/ucnv.h>
+#include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
 namespace zarpel::platform::text {
@@ -86,6 +88,66 @@ std::string lowercased(std::string_view text)
         notUTF8();
     }
     return result;
+}
+
+namespace {
+
+class ICUCharset final : public Charset {
+public:
+    explicit ICUCharset(UConverter* converter)
+        : converter_(converter)
+    {
+    }
+    ~ICUCharset() override { ucnv_close(converter_); }
+    ICUCharset(const ICUCharset&) = delete;
+    ICUCharset& operator=(const ICUCharset&) = delete;
+
+    int character(std::span<const unsigned char> bytes) override
+    {
+        ucnv_resetToUnicode(converter_);
+        UChar units[4];
+        UChar* target = units;
+        const auto* source = reinterpret_cast<const char*>(bytes.data());
+        UErrorCode status = U_ZERO_ERROR;
+        ucnv_toUnicode(converter_, &target, units + 4, &source, source + bytes.size(), nullptr,
+                       true, &status);
+        const auto length = static_cast<int32_t>(target - units);
+        if (U_FAILURE(status) || length == 0) {
+            return -1;
+        }
+        int32_t at = 0;
+        UChar32 c;
+        U16_NEXT(units, at, length, c);
+        return at == length && !U_IS_SURROGATE(c) ? static_cast<int>(c) : -1;
+    }
+
+private:
+    UConverter* converter_;
+};
+
+} // namespace
+
+// ICU's converters take the registry's names and their aliases, in any letter case. Nothing is
+// substituted: a byte with no mapping is an error, as is a sequence cut short.
+std::unique_ptr<Charset> charsetNamed(std::string_view name)
+{
+    // An empty name would open ICU's default converter.
+    if (name.empty() || name.find('\0') != std::string_view::npos) {
+        return nullptr;
+    }
+    const std::string terminated(name);
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter* converter = ucnv_open(terminated.c_str(), &status);
+    if (U_FAILURE(status) || converter == nullptr) {
+        return nullptr;
+    }
+    ucnv_setToUCallBack(converter, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    ucnv_setFallback(converter, false);
+    auto charset = std::make_unique<ICUCharset>(converter);
+    if (U_FAILURE(status)) {
+        return nullptr;
+    }
+    return charset;
 }
 
 } // namespace zarpel::platform::text

@@ -1,5 +1,8 @@
+#include "engine/manifest_parser.h"
 #include "engine/setup_failure.h"
 #include "engine/zarpel_setup.h"
+#include "tests/support/engine_fixture.h"
+#include "tests/support/real_file_manager.h"
 #include "tests/support/temp_folder.h"
 
 #include <chrono>
@@ -12,6 +15,8 @@
 #include <gtest/gtest.h>
 #ifdef ZARPEL_TEXT_ICU
 #include <unicode/locid.h>
+#include <unicode/ucnv.h>
+#include <unicode/unistr.h>
 
 namespace zarpel {
 
@@ -69,6 +74,64 @@ TEST(ManifestID, ReadsTheTextOfIdElementsOnly)
     for (const auto& c : cases) {
         EXPECT_EQ(idOf(bytesOf(c.xml)), c.id) << c.name;
     }
+}
+
+std::string declared(const char* charset, const std::string& document)
+{
+    return std::string("<?xml version=\"1.0\" encoding=\"") + charset + "\"?>" + document;
+}
+
+// Sets that expat does not know, read with the system's converters.
+TEST(ManifestID, ReadsTheCharacterSetsThatTheSystemKnows)
+{
+    const Case cases[] = {
+        {"windows-1252", declared("windows-1252", "<a><Id>\x80-CAF\xc9</Id></a>"),
+         "\u20ac-caf\u00e9"},
+        {"ISO-8859-15", declared("ISO-8859-15", "<a><Id>\xa4\xbc</Id></a>"), "\u20ac\u0153"},
+        {"a name in another letter case", declared("Iso-8859-15", "<a><Id>\xbc</Id></a>"),
+         "\u0153"},
+        {"Shift_JIS, a second byte that is a backslash in ASCII",
+         declared("Shift_JIS", "<a><Id>\x82\xa0\x95\\AB</Id></a>"), "\u3042\u8868ab"},
+        {"Shift_JIS, a first byte without its second",
+         declared("Shift_JIS", "<a><Id>\x82</Id></a>"), std::nullopt},
+        {"Shift_JIS, a second byte that is none", declared("Shift_JIS", "<a><Id>\x82 </Id></a>"),
+         std::nullopt},
+        {"EUC-JP, three bytes", declared("EUC-JP", "<a><Id>\x8f\xb0\xa1\xa4\xa2</Id></a>"),
+         "\u4e02\u3042"},
+        {"EUC-KR", declared("EUC-KR", "<a><Id>\xb0\xa1</Id></a>"), "\uac00"},
+        {"Big5", declared("Big5", "<a><Id>\xa4\x40</Id></a>"), "\u4e00"},
+        {"GBK", declared("GBK", "<a><Id>\xc4\xe3</Id></a>"), "\u4f60"},
+        {"a name no converter knows", declared("x-no-such-set", "<a><Id>abc</Id></a>"),
+         std::nullopt},
+        {"a set whose ASCII is not single bytes", declared("UTF-32", "<a><Id>abc</Id></a>"),
+         std::nullopt},
+        // Its first bytes start sequences of two and of four bytes, which expat's table for a
+        // set it does not know cannot say.
+        {"GB18030", declared("GB18030", "<a><Id>abc</Id></a>"), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(idOf(bytesOf(c.xml)), c.id) << c.name;
+    }
+}
+
+TEST(ManifestID, AnInstalledCopyDeclaredInAnotherSetIsKept)
+{
+    test_support::EngineFolders folders;
+    std::filesystem::create_directories(folders.destinationPath());
+    std::string copy = test_support::zarpelManifest();
+    const std::string utf8 = "encoding=\"UTF-8\"?>";
+    const auto at = copy.find(utf8);
+    ASSERT_NE(at, std::string::npos);
+    // A comment that is not UTF-8 shows the bytes are read as declared.
+    copy.replace(at, utf8.size(), "encoding=\"windows-1252\"?><!-- caf\xe9 \x80 -->");
+    const auto kept = folders.destinationPath() / "kept-1252.xml";
+    folders.temp.write(std::filesystem::relative(kept, folders.temp.path()).string(), copy);
+    const SetupResult result = ZarpelSetup::install(
+        folders.resources, folders.destination, [] { return false; },
+        test_support::realFileManager());
+    EXPECT_EQ(result, (SetupResult{1, 1}));
+    EXPECT_FALSE(std::filesystem::exists(folders.destinationPath() / "zarpel.xml"));
+    EXPECT_EQ(test_support::readText(kept), copy);
 }
 
 #ifdef ZARPEL_TEXT_ICU
@@ -224,6 +287,256 @@ TEST_F(ManifestCorpus, AgreesWithThePublicReaderWhereThereIsOneId)
     EXPECT_EQ(truncated, 2);
     EXPECT_EQ(nested, 10);
     EXPECT_EQ(single + truncated + nested, static_cast<int>(peer.size()));
+}
+
+#ifdef ZARPEL_TEXT_ICU
+// The text in another set, its declaration saying so; nullopt when a character has no place in it.
+std::optional<std::string> redeclared(const std::string& text, const char* charset)
+{
+    std::string converted(text.size() * 4 + 16, '\0');
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter* to = ucnv_open(charset, &status);
+    ucnv_setFromUCallBack(to, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(text);
+    const int32_t length =
+        ucnv_fromUChars(to, converted.data(), static_cast<int32_t>(converted.size()),
+                        unicode.getBuffer(), unicode.length(), &status);
+    ucnv_close(to);
+    if (U_FAILURE(status)) {
+        return std::nullopt;
+    }
+    converted.resize(static_cast<std::size_t>(length));
+    const auto at = converted.find("encoding=\"");
+    if (at == std::string::npos) {
+        return std::nullopt;
+    }
+    const auto end = converted.find('"', at + 10);
+    return converted.replace(at + 10, end - at - 10, charset);
+}
+
+// Each manifest of the corpus, written in other sets, gives the identifier it gives in UTF-8.
+TEST_F(ManifestCorpus, GivesTheSameIdentifierInEverySetThatHoldsTheText)
+{
+    const auto peer = peerIDs();
+    ASSERT_GT(peer.size(), 100u) << "corpus not found at " << corpus();
+    for (const char* charset :
+         {"windows-1252", "ISO-8859-15", "Shift_JIS", "EUC-JP", "EUC-KR", "Big5", "GBK"}) {
+        int held = 0;
+        for (const auto& [file, peerID] : peer) {
+            const std::string text = test_support::readText(corpus() / "manifests" / file);
+            const auto converted = redeclared(text, charset);
+            if (!converted) {
+                continue;
+            }
+            ++held;
+            EXPECT_EQ(idOf(bytesOf(*converted)), idOf(bytesOf(text))) << file << " in " << charset;
+        }
+        EXPECT_GT(held, 100) << charset;
+    }
+}
+#endif
+
+// The survey's question: which of the wanted identifiers is this? "none" for any other answer.
+std::string wantedOf(const std::optional<std::string>& id, std::span<const std::string_view> wanted)
+{
+    return id && std::find(wanted.begin(), wanted.end(), *id) != wanted.end() ? *id : "none";
+}
+
+struct Answers {
+    std::string full;
+    std::string early;
+    bool stopped = false;
+};
+
+// The answer of the full parse, and of one that stops early, fed `step` bytes at a time as a
+// file is read.
+Answers answersFor(const platform::Bytes& bytes, std::span<const std::string_view> wanted,
+                   std::size_t step)
+{
+    Answers answers{wantedOf(idOf(bytes), wanted), "none"};
+    ZarpelSetup::detail::ManifestParser parser(wanted);
+    std::size_t at = 0;
+    for (bool going = true; going;) {
+        const std::size_t length = std::min(step, bytes.size() - at);
+        const auto room = parser.buffer();
+        std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), length, room.begin());
+        at += length;
+        going = parser.received(length, at == bytes.size()) && at < bytes.size();
+    }
+    answers.stopped = parser.unwanted();
+    try {
+        answers.early = wantedOf(parser.identifier(), wanted);
+    } catch (const SetupFailure&) {
+    }
+    return answers;
+}
+
+platform::Bytes utf16(const std::string& utf8)
+{
+    platform::Bytes bytes{std::byte{0xff}, std::byte{0xfe}};
+    const std::u16string text = [&] {
+        std::u16string units;
+        for (std::size_t i = 0; i < utf8.size();) {
+            const auto c = static_cast<unsigned char>(utf8[i]);
+            const int size = c < 0x80 ? 1 : c < 0xe0 ? 2 : c < 0xf0 ? 3 : 4;
+            char32_t point = size == 1 ? c : c & (0x3f >> (size - 1));
+            for (int k = 1; k < size; ++k) {
+                point = (point << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3f);
+            }
+            i += static_cast<std::size_t>(size);
+            if (point >= 0x10000) {
+                units.push_back(static_cast<char16_t>(0xd800 + ((point - 0x10000) >> 10)));
+                units.push_back(static_cast<char16_t>(0xdc00 + ((point - 0x10000) & 0x3ff)));
+            } else {
+                units.push_back(static_cast<char16_t>(point));
+            }
+        }
+        return units;
+    }();
+    for (const char16_t unit : text) {
+        bytes.push_back(static_cast<std::byte>(unit & 0xff));
+        bytes.push_back(static_cast<std::byte>(unit >> 8));
+    }
+    return bytes;
+}
+
+constexpr std::string_view first = "0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d";
+constexpr std::string_view second = "0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4e";
+constexpr std::array<std::string_view, 2> generatedWanted{first, second};
+
+// Id texts around the wanted identifiers: white space of the whole set on either side, other
+// letter cases, nested elements, references and several Ids, near misses and malformed tails.
+std::vector<std::string> generatedDocuments()
+{
+    const std::vector<std::string> spaces = {
+        "",       " ",      "\t",     "\n",        "\r",     "\r\n",   "\u0085", "\u00a0",
+        "\u1680", "\u2000", "\u2003", "\u200a",    "\u2028", "\u2029", "\u202f", "\u205f",
+        "\u3000", "&#x9;",  "&#xA0;", " \u3000\t", "\ufeff", "\u200b", "&#32;",  "<![CDATA[ ]]>"};
+    std::string upper(first);
+    for (char& c : upper) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    const std::vector<std::string> bodies = {
+        std::string(first),
+        std::string(second),
+        upper,
+        "0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4f",
+        std::string(first.substr(0, 20)),
+        std::string(first) + "0",
+        "0a1b2c3d-4e5f-4a6b<b>-8c7d-9e0f1a2b</b>3c4d",
+        "0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4&#x64;",
+        "&#x30;a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d",
+        "0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d</Id><x>y</x><Id>",
+        "0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d</Id><Id> </Id><Id>",
+        "0a1b2c3d-4e5f</Id><x>y</x><Id>-4a6b-8c7d-9e0f1a2b3c4d",
+        "0a1b 2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d",
+        "\u00e0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d",
+        "0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4\u212a",
+        "\u0130",
+        "x",
+        "",
+    };
+    const std::vector<std::string> tails = {
+        "</Id></a>",  "</Id><b></a>",        "</Id>",
+        "</Id></a><", "</Id><Id>x</Id></a>", "</Id><Id>&#xA0;</Id></a>"};
+    std::vector<std::string> documents;
+    for (const auto& body : bodies) {
+        // Every pair of spaces, the tails taken in turn.
+        for (std::size_t before = 0; before < spaces.size(); ++before) {
+            for (std::size_t after = 0; after < spaces.size(); ++after) {
+                documents.push_back("<a><Id>" + spaces[before] + body + spaces[after] +
+                                    tails[(before + after + documents.size()) % tails.size()]);
+            }
+        }
+    }
+    return documents;
+}
+
+// Stopping early never changes which of the wanted identifiers an entry is.
+TEST(ManifestID, StoppingEarlyGivesTheFullParsesAnswer)
+{
+    int stopped = 0;
+    int wanted = 0;
+    const auto documents = generatedDocuments();
+    for (std::size_t i = 0; i < documents.size(); ++i) {
+        const std::string& document = documents[i];
+        for (const auto& bytes : {bytesOf(document), utf16(document)}) {
+            const Answers answers = answersFor(bytes, generatedWanted, 1 + i % 7);
+            EXPECT_EQ(answers.early, answers.full) << document;
+            EXPECT_FALSE(answers.stopped && answers.full != "none") << document;
+            stopped += answers.stopped ? 1 : 0;
+            wanted += answers.full != "none" ? 1 : 0;
+        }
+    }
+    // Both answers are well represented, and many foreign entries stop early.
+    EXPECT_GT(wanted, 100);
+    EXPECT_GT(stopped, static_cast<int>(documents.size()) / 10);
+}
+
+TEST(ManifestID, StoppingEarlyGivesTheFullParsesAnswerForTheIdentityTable)
+{
+    const std::string documents[] = {"<OfficeApp><Id>abc</Id></OfficeApp>",
+                                     "<a><Id> \t\r\n ABC-Def\u00c9 \n</Id></a>",
+                                     "<a><Id>\u2003\u00a0x\u2028\u0085</Id></a>",
+                                     "<a><Id>abc</Id><b></a>",
+                                     "<a><Id>abc</Id>",
+                                     "<a><Id>  \n </Id></a>",
+                                     "<a><Id>Ab</Id><x>skip</x><Id>CD</Id></a>",
+                                     "<a><Id>ab<b>CD</b>ef</Id></a>",
+                                     "<a><Id><![CDATA[A]]>&#x42;&amp;</Id></a>",
+                                     "<!DOCTYPE a [<!ENTITY e 'XY'>]><a><Id>&e;</Id></a>",
+                                     "<Id>root</Id>",
+                                     declared("windows-1252", "<a><Id>\x80-CAF\xc9</Id></a>"),
+                                     declared("Shift_JIS", "<a><Id>\x82\xa0\x95\\AB</Id></a>")};
+    const std::array<std::string_view, 8> wanted{"abc",  "abc-def\u00e9", "x",   "",
+                                                 "abcd", "abcdef",        "ab&", "xy"};
+    for (const auto& document : documents) {
+        for (std::size_t step : {1, 3, 4096}) {
+            const Answers answers = answersFor(bytesOf(document), wanted, step);
+            EXPECT_EQ(answers.early, answers.full) << document;
+        }
+    }
+}
+
+TEST_F(ManifestCorpus, StoppingEarlyGivesTheFullParsesAnswer)
+{
+    const auto peer = peerIDs();
+    ASSERT_GT(peer.size(), 100u) << "corpus not found at " << corpus();
+    // Wanted identifiers are lower-case ASCII without white space, as the components' are.
+    const auto asWanted = [](std::string id) {
+        const bool fits = std::all_of(id.begin(), id.end(), [](char c) {
+            return c > ' ' && c < 0x7f && !(c >= 'A' && c <= 'Z');
+        });
+        return fits ? id : "";
+    };
+    std::vector<std::string> ids;
+    for (const auto& [file, peerID] : peer) {
+        if (const auto id = idOf(read(corpus() / "manifests" / file))) {
+            ids.push_back(asWanted(*id));
+        }
+    }
+    int stopped = 0;
+    int found = 0;
+    for (const auto& [file, peerID] : peer) {
+        const platform::Bytes bytes = read(corpus() / "manifests" / file);
+        const auto own = asWanted(idOf(bytes).value_or(""));
+        std::string near = own;
+        if (!near.empty()) {
+            near.back() = near.back() == '0' ? '1' : '0';
+        }
+        // Its own identifier, one that differs only at the end, another file's and the
+        // components'.
+        for (const std::array<std::string_view, 2>& wanted :
+             {std::array<std::string_view, 2>{own, near},
+              std::array<std::string_view, 2>{near, ids[found % ids.size()]},
+              ZarpelSetup::detail::componentIdentifiers}) {
+            const Answers answers = answersFor(bytes, wanted, 4096);
+            EXPECT_EQ(answers.early, answers.full) << file;
+            stopped += answers.stopped ? 1 : 0;
+        }
+        ++found;
+    }
+    EXPECT_GT(stopped, static_cast<int>(peer.size()));
 }
 
 TEST(ManifestID, TheShippedManifestsCarryTheirComponentsIdentifiers)

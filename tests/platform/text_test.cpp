@@ -9,6 +9,7 @@ namespace zarpel {
 
 namespace {
 
+using platform::text::charsetNamed;
 using platform::text::lowercased;
 using platform::text::trimmingWhiteSpace;
 
@@ -136,6 +137,36 @@ TEST(Text, RefusesTextThatIsNotUTF8)
         EXPECT_THROW(trimmingWhiteSpace(broken), std::invalid_argument);
         EXPECT_THROW(lowercased(broken), std::invalid_argument);
     }
+}
+
+// One character's sequence at a time, as the system's converters read the declared sets.
+TEST(Text, ReadsOneCharacterOfADeclaredSet)
+{
+    const struct {
+        const char* charset;
+        std::string bytes;
+        int character;
+    } cases[] = {
+        {"windows-1252", "\x80", 0x20ac},
+        {"WINDOWS-1252", "A", 'A'},
+        {"windows-1252", "AB", -1},
+        {"ISO-8859-15", "\xa4", 0x20ac},
+        {"Shift_JIS", "\x82\xa0", 0x3042},
+        {"Shift_JIS", "\x82", -1},
+        {"Shift_JIS", "\x82\x20", -1},
+        {"EUC-JP", "\x8f\xb0\xa1", 0x4e02},
+        {"GB18030", "\x81\x30\x81\x30", 0x80},
+        {"GB18030", "\x90\x30\x81\x30", 0x10000},
+        {"GB18030", "\xc4\xe3", 0x4f60},
+    };
+    for (const auto& c : cases) {
+        const auto charset = charsetNamed(c.charset);
+        ASSERT_NE(charset, nullptr) << c.charset;
+        const auto* bytes = reinterpret_cast<const unsigned char*>(c.bytes.data());
+        EXPECT_EQ(charset->character({bytes, c.bytes.size()}), c.character)
+            << c.charset << " " << c.bytes;
+    }
+    EXPECT_EQ(charsetNamed("x-no-such-set"), nullptr);
 }
 
 } // namespace
