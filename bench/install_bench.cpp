@@ -242,16 +242,15 @@ int main(int argc, char** argv)
     const auto minimal = installAgainstFloor(tenThousand, 15, false, true);
     bench::printFigure("install / a minimal installer that stops at the first Id, 10,000 entries",
                        minimal, "<= 1.3");
-    const auto cold = installAgainstFloor(tenThousand, 7, true);
+    const auto cold = installAgainstFloor(tenThousand, 15, true);
     bench::printFigure("install / floor, 10,000 entries, each file's pages evicted first (the "
                        "folder's entries and inodes stay cached)",
-                       cold, "about as warm");
+                       cold, "<= 1.10");
     // A hundred thousand real copies would take a gigabyte; these are hard links to a few, and
     // the scaling compares them with as many hard links at 10,000.
     const fs::path hundredThousandLinks = destinationWith(100000, true);
-    const auto large = installAgainstFloor(hundredThousandLinks, 5, false);
-    bench::printFigure("install / floor, 100,000 entries (hard links)", large,
-                       "about as at 10,000");
+    const auto large = installAgainstFloor(hundredThousandLinks, 15, false);
+    bench::printFigure("install / floor, 100,000 entries (hard links)", large, "<= 1.10");
     const fs::path tenThousandLinks = destinationWith(10000, true);
     const auto installOnly = [](const fs::path& folder) {
         return [folder] {
@@ -264,7 +263,7 @@ int main(int argc, char** argv)
     installOnly(tenThousandLinks)();
     bench::printFigure(
         "install 100,000 / 10,000 entries (hard links on both sides)",
-        bench::alternate(5, installOnly(hundredThousandLinks), installOnly(tenThousandLinks)),
+        bench::alternate(15, installOnly(hundredThousandLinks), installOnly(tenThousandLinks)),
         "9 to 11");
 
     const fs::path empty = destinationFor("empty");

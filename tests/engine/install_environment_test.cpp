@@ -515,8 +515,10 @@ TEST(Install, AnAppendOnlyFolderGetsBothManifestsAndNothingElse)
         EngineFolders folders;
         folders.temp.makeFolder("Documents/wef");
         if (!setAppendOnly(folders.destinationPath(), true)) {
-            GTEST_SKIP()
-                << "this file system has no append-only folders (needs CAP_LINUX_IMMUTABLE)";
+            GTEST_SKIP() << (errno == EPERM
+                                 ? "making a folder append-only needs the capability "
+                                   "CAP_LINUX_IMMUTABLE, which this process lacks (root has it)"
+                                 : "this file system has no append-only folders");
         }
         PosixOptions chosen;
         chosen.publication = publication;
