@@ -142,6 +142,11 @@ TEST(Text, RefusesTextThatIsNotUTF8)
 // One character's sequence at a time, as the system's converters read the declared sets.
 TEST(Text, ReadsOneCharacterOfADeclaredSet)
 {
+#ifdef ZARPEL_TEXT_GNUSTEP
+    // The Mac reads declared sets with CoreFoundation's converters, which GNUstep's Foundation
+    // does not have; the Mac's own text step runs this, ICU's text_tests here.
+    GTEST_SKIP() << "the declared sets are CoreFoundation's on a Mac, absent from GNUstep";
+#else
     const struct {
         const char* charset;
         std::string bytes;
@@ -167,6 +172,7 @@ TEST(Text, ReadsOneCharacterOfADeclaredSet)
             << c.charset << " " << c.bytes;
     }
     EXPECT_EQ(charsetNamed("x-no-such-set"), nullptr);
+#endif
 }
 
 } // namespace
