@@ -1,6 +1,7 @@
 #include "platform/qt/folder_panel_dialog.h"
 
 #include "platform/qt/contrast.h"
+#include "platform/qt/spoken.h"
 
 #include <algorithm>
 #include <functional>
@@ -154,6 +155,15 @@ public:
         return QFileSystemModel::data(index, role);
     }
 
+    // The list shows one folder's entries, which open in its place rather than below: none is
+    // a branch, so that none is read as collapsed.
+    bool hasChildren(const QModelIndex& parent) const override
+    {
+        return parent.isValid() && parent != index(rootPath())
+                   ? false
+                   : QFileSystemModel::hasChildren(parent);
+    }
+
 private:
     QIcon folderIcon_;
     QIcon fileIcon_;
@@ -280,12 +290,13 @@ FolderPanelDialog::FolderPanelDialog()
     , up_(new QToolButton)
     , cancel_(makeButton("Cancel", "cancel"))
     , confirm_(makeButton("Open", "confirm"))
+    , announcer_(std::make_unique<Announcer>(this))
 {
     setObjectName("folderPanel");
     setMinimumSize(720, 460);
     message_->hide();
     refusal_->hide();
-    refusal_->setAccessibleName("Refusal");
+    setAccessibleRole(refusal_, QAccessible::AlertMessage);
     colourRefusal();
     path_->setObjectName("currentFolder");
     path_->setTextFormat(Qt::PlainText);
@@ -415,9 +426,14 @@ void FolderPanelDialog::openFolder(const QString& path)
     folders_->clearSelection();
     folders_->setCurrentIndex(QModelIndex());
     folders_->forgetTyping();
+    const bool changed = folder != path_->toolTip();
     path_->setPath(folder);
     refusal_->hide();
     highlightPlace();
+    // The list's name stays "Folders": the folder now shown is told once, as it opens.
+    if (changed && isVisible()) {
+        announcer_->announce(folder == "/" ? folder : QFileInfo(folder).fileName());
+    }
 }
 
 // The place being shown is highlighted, or none.
@@ -492,11 +508,7 @@ void FolderPanelDialog::goToTypedFolder()
     }
     const QString folder = QDir(currentFolder()).absoluteFilePath(typed);
     if (!QFileInfo(folder).isDir()) {
-        refusal_->setText("There is no folder at \u201c" + pathField_->text().trimmed() +
-                          "\u201d.");
-        refusal_->show();
-        QAccessibleEvent alert(refusal_, QAccessible::Alert);
-        QAccessible::updateAccessibility(&alert);
+        showRefusal("There is no folder at \u201c" + pathField_->text().trimmed() + "\u201d.");
         return;
     }
     hidePathField();
@@ -582,11 +594,19 @@ void FolderPanelDialog::confirm()
 // where the user goes on.
 void FolderPanelDialog::refuse(const QString& text)
 {
+    showRefusal(text);
+    folders_->setFocus(Qt::OtherFocusReason);
+}
+
+// The sentence is the alert's name and description, and is announced: an alert's appearing
+// alone is not spoken.
+void FolderPanelDialog::showRefusal(const QString& text)
+{
     refusal_->setText(text);
     refusal_->show();
     QAccessibleEvent alert(refusal_, QAccessible::Alert);
     QAccessible::updateAccessibility(&alert);
-    folders_->setFocus(Qt::OtherFocusReason);
+    announcer_->announce(text);
 }
 
 } // namespace zarpel::platform

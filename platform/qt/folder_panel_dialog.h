@@ -3,6 +3,7 @@
 #include "platform/location.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -17,6 +18,7 @@ class QToolButton;
 
 namespace zarpel::platform {
 
+class Announcer;
 class FolderView;
 class PathLabel;
 
@@ -62,6 +64,7 @@ private:
     QStringList candidates() const;
     void confirm();
     void refuse(const QString& text);
+    void showRefusal(const QString& text);
     bool openSelectedFolder();
     void openEnclosingFolder();
     void openPlace();
@@ -83,6 +86,7 @@ private:
     QPushButton* cancel_;
     QPushButton* confirm_;
     Validation validation_;
+    std::unique_ptr<Announcer> announcer_;
     bool showsFiles_ = false;
     QStringList chosen_;
 };
