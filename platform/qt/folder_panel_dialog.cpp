@@ -35,8 +35,8 @@ namespace zarpel::platform {
 class FolderView final : public QTreeView {
 public:
     // Return or Enter: open the selected folder, or else confirm; Right or Ctrl+Down: open the
-    // selected folder; Ctrl+Up: the enclosing folder; "/" or "~": the path field, starting with
-    // that text.
+    // selected folder; Ctrl+Up, Alt+Up or Backspace: the enclosing folder, as in file dialogs; "/"
+    // or "~": the path field, starting with that text.
     std::function<void()> onReturn;
     std::function<void()> onOpen;
     std::function<void()> onEnclosing;
@@ -81,7 +81,9 @@ protected:
             onOpen();
             return;
         }
-        if (control && key == Qt::Key_Up) {
+        const bool alt = event->modifiers() == Qt::AltModifier;
+        const bool plain = event->modifiers() == Qt::NoModifier;
+        if (((control || alt) && key == Qt::Key_Up) || (plain && key == Qt::Key_Backspace)) {
             onEnclosing();
             return;
         }
@@ -346,6 +348,8 @@ FolderPanelDialog::FolderPanelDialog()
     // Ahead of the completer's own handling: Return and Escape mean the same with the
     // completions shown.
     pathField_->completer()->popup()->installEventFilter(this);
+    // A message about the path typed is stale once the path changes.
+    connect(pathField_, &QLineEdit::textEdited, refusal_, &QWidget::hide);
     connect(folders_, &QTreeView::doubleClicked, this, [this] { openSelectedFolder(); });
     connect(places_, &QListWidget::itemClicked, this, [this] { openPlace(); });
     connect(up_, &QToolButton::clicked, this, [this] { openEnclosingFolder(); });

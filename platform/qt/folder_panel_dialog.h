@@ -30,9 +30,9 @@ class PathLabel;
 //
 // The keyboard, as in the Mac's panel and GTK's: the folder list has the focus first; Return (or
 // Right, or Ctrl+Down) opens the selected folder, as a double-click does, and with nothing
-// selected confirms the folder shown; Ctrl+Up goes to the enclosing folder; "/" or "~" typed in
-// a list, or Ctrl+L, opens a path field that goes to the typed folder; the places open on Return
-// and Space; the confirm button is the default button and Escape cancels.
+// selected confirms the folder shown; Ctrl+Up, Alt+Up or Backspace goes to the enclosing folder;
+// "/" or "~" typed in a list, or Ctrl+L, opens a path field that goes to the typed folder; the
+// places open on Return and Space; the confirm button is the default button and Escape cancels.
 class FolderPanelDialog final : public QDialog {
 public:
     FolderPanelDialog();

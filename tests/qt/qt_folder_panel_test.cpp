@@ -317,6 +317,15 @@ INSTANTIATE_TEST_SUITE_P(
                press(Qt::Key_Return), press(Qt::Key_Escape)},
               std::nullopt,
               true},
+        // As in file dialogs; in Data, "da" finds nothing and Return would be refused.
+        Route{"AltUpGoesToTheEnclosingFolder",
+              {type("da"), press(Qt::Key_Return), press(Qt::Key_Up, Qt::AltModifier), type("da"),
+               press(Qt::Key_Return), type("do"), press(Qt::Key_Return), press(Qt::Key_Return)},
+              documentsPath},
+        Route{"BackspaceGoesToTheEnclosingFolder",
+              {type("da"), press(Qt::Key_Return), press(Qt::Key_Backspace), type("da"),
+               press(Qt::Key_Return), type("do"), press(Qt::Key_Return), press(Qt::Key_Return)},
+              documentsPath},
         Route{"ThePlacesOpenOnReturnAndSpace",
               {type("da"), press(Qt::Key_Return), press(Qt::Key_Backtab, Qt::ShiftModifier),
                press(Qt::Key_Home), press(Qt::Key_Space), press(Qt::Key_End), press(Qt::Key_Return),
@@ -362,6 +371,28 @@ TEST_F(RealPanel, TabReachesEveryControlInOrder)
                                               "enclosingFolder", "folders"}));
     EXPECT_EQ(withPathField,
               (std::vector<QString>{"pathField", "cancel", "confirm", "places", "folders"}));
+}
+
+// "There is no folder at ..." is about the path as it was typed: it goes once the path changes.
+TEST_F(RealPanel, TheNoFolderMessageGoesWhenThePathChanges)
+{
+    bool shown = false;
+    bool shownAfterTyping = true;
+    const auto driver = during({
+        [&] {
+            QWindow* window = openDialog()->windowHandle();
+            QTest::keyClick(window, Qt::Key_Slash);
+            QTest::keyClicks(QApplication::focusWidget(), "nowhere");
+            QTest::keyClick(window, Qt::Key_Return);
+            shown = openDialog()->findChild<QLabel*>("refusal")->isVisible();
+            QTest::keyClick(window, Qt::Key_Backspace);
+            shownAfterTyping = openDialog()->findChild<QLabel*>("refusal")->isVisible();
+            openDialog()->reject();
+        },
+    });
+    EXPECT_EQ(choose(), std::nullopt);
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(shownAfterTyping);
 }
 
 // Return presses the confirm button wherever the focus is, Cancel included; Space presses the
