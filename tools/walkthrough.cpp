@@ -199,9 +199,12 @@ void instructions(const State& state, const fs::path& home)
     if (!state.powerPoint) {
         std::printf("There is no PowerPoint here; this state ends there.\n");
     } else if (!state.container) {
-        std::printf("To go on: start the stand-in PowerPoint once (\"%s\"), which prepares its "
-                    "folders, close it, and press Return in the window again.\n",
-                    standInProgram(home).c_str());
+        // In the throw-away home: started from the user's own shell it would prepare its folders
+        // in the user's home.
+        std::printf("To go on: in another terminal start the stand-in PowerPoint once in this "
+                    "home (HOME='%s' '%s'), which prepares its folders, close it, and press "
+                    "Return in the window again.\n",
+                    home.c_str(), standInProgram(home).c_str());
     } else if (state.running) {
         std::printf("To go on: close the stand-in PowerPoint's window, press Return in the window "
                     "again, and answer the panel as in \"success\".\n");
