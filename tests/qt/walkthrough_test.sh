@@ -49,7 +49,7 @@ done
 mkdir -p "$work/never/user"
 "$build/tools/walkthrough" arrange never-opened "$work/never/home"
 command=$("$build/tools/walkthrough" instructions never-opened "$work/never/home" |
-    sed -n "s/.*(\(HOME='[^)]*\)).*/\1/p")
+    sed -n "s/^  \(HOME='.*\)$/\1/p")
 if [ -z "$command" ]; then
     fail "never-opened: no command that starts the stand-in in the throw-away home"
 else
