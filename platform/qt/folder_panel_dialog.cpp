@@ -23,6 +23,7 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QStyle>
 #include <QToolButton>
@@ -613,4 +614,22 @@ void FolderPanelDialog::showRefusal(const QString& text)
     announcer_->announce(text);
 }
 
+// Never larger than the screen's available area, frame included: on a small or scaled screen
+// the folder list gives up its room first, and the path and the buttons stay on the screen.
+void FolderPanelDialog::showEvent(QShowEvent* event)
+{
+    if (const QScreen* onScreen = screen()) {
+        const QRect available = onScreen->availableGeometry();
+        const QSize frame = frameGeometry().size() - geometry().size();
+        const QSize room = available.size() - frame;
+        setMinimumSize(minimumSize().boundedTo(room));
+        setMaximumSize(room);
+        resize(size().boundedTo(room));
+        move(std::max(available.left(),
+                      std::min(x(), available.right() + 1 - frameGeometry().width())),
+             std::max(available.top(),
+                      std::min(y(), available.bottom() + 1 - frameGeometry().height())));
+    }
+    QDialog::showEvent(event);
+}
 } // namespace zarpel::platform
