@@ -199,6 +199,10 @@ void SetupApp::completeAfterFirstFrame()
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
         addCopyAction(label);
     }
+    // The status, a failure's support address with it, is reached by Tab too, so that it can be
+    // selected and copied (Ctrl+C) from the keyboard.
+    status_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    status_->setFocusPolicy(Qt::StrongFocus);
     selectableLabels_.clear();
     // The picture is the window's icon.
     if (const auto* view = findChild<QLabel*>("picture")) {

@@ -204,6 +204,22 @@ TEST(Window, TheLabelsOfferCopy)
     }
 }
 
+// A keyboard user reaches the status with Tab and copies it, a failure's support address with it.
+TEST(Window, TheStatusIsCopiedFromTheKeyboard)
+{
+    AppHarness h;
+    h.window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(h.window()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !h.status()->actions().isEmpty(); }));
+    QGuiApplication::clipboard()->clear();
+    for (int stop = 0; stop < 6 && QApplication::focusWidget() != h.status(); ++stop) {
+        QTest::keyClick(h.window(), Qt::Key_Tab);
+    }
+    ASSERT_EQ(QApplication::focusWidget(), h.status()) << "Tab never reached the status";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), h.status()->text());
+}
+
 TEST(Window, LeavesThePictureOutWhenItIsMissingOrBroken)
 {
     test_support::TempFolder empty;
