@@ -247,6 +247,8 @@ void SetupApp::showOutcome(const SetupOutcome& outcome)
         installButton_->setEnabled(false);
         installButton_->hide();
         openButton_->show();
+        // The focus moves without the user's doing: its ring shows where it went, as after Tab.
+        setAttribute(Qt::WA_KeyboardFocusChange);
         openButton_->setFocus();
     }
 }

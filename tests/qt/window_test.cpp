@@ -187,6 +187,30 @@ TEST(Window, TheFocusedControlWearsARingThatCanBeSeen)
     QApplication::setPalette(saved);
 }
 
+// After success the focus is moved to "Open PowerPoint", with no Tab pressed: its ring shows at
+// once, in light and dark palettes alike.
+TEST(Window, OpenPowerPointWearsItsRingRightAfterSuccess)
+{
+    const QPalette saved = QApplication::palette();
+    for (const QPalette& palette : {QApplication::style()->standardPalette(), darkPalette()}) {
+        QApplication::setPalette(palette);
+        test_support::ScopedHome home;
+        AppHarness h;
+        h.workspace.application = platform::Location("/apps/powerpoint.desktop");
+        h.panel.answer = home.temp.makeFolder(home.documents());
+        h.window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(h.window()));
+        QTest::mouseClick(h.installButton(), Qt::LeftButton);
+        ASSERT_EQ(QApplication::focusWidget(), h.openButton());
+        const QImage focused = h.openButton()->grab().toImage();
+        const QRgb ring = focused.pixel(0, focused.height() / 2);
+        EXPECT_GE(
+            platform::contrastRatio(rgbOf(ring), rgbOf(palette.color(QPalette::Window).rgb())),
+            3.0);
+    }
+    QApplication::setPalette(saved);
+}
+
 TEST(Window, TheLabelsOfferCopy)
 {
     AppHarness h;
