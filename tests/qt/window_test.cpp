@@ -211,6 +211,31 @@ TEST(Window, OpenPowerPointWearsItsRingRightAfterSuccess)
     QApplication::setPalette(saved);
 }
 
+// "Setup help" is text: 4.5:1 against the window, whatever link colour the palette has.
+TEST(Window, SetupHelpReadsInEveryPalette)
+{
+    const QPalette saved = QApplication::palette();
+    QPalette darkWithBlueLinks = darkPalette();
+    darkWithBlueLinks.setColor(QPalette::Link, QColor(0x00, 0x00, 0xff));
+    for (const QPalette& palette :
+         {QApplication::style()->standardPalette(), darkPalette(), darkWithBlueLinks}) {
+        QApplication::setPalette(palette);
+        AppHarness h;
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(h.window()));
+        const QImage pixels = h.find<QPushButton>("helpButton")->grab().toImage();
+        const platform::Rgb window = rgbOf(palette.color(QPalette::Window).rgb());
+        double strongest = 1;
+        for (int y = 0; y < pixels.height(); ++y) {
+            for (int x = 0; x < pixels.width(); ++x) {
+                strongest =
+                    std::max(strongest, platform::contrastRatio(rgbOf(pixels.pixel(x, y)), window));
+            }
+        }
+        EXPECT_GE(strongest, 4.5) << palette.color(QPalette::Link).name().toStdString();
+    }
+    QApplication::setPalette(saved);
+}
+
 TEST(Window, TheLabelsOfferCopy)
 {
     AppHarness h;
