@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
@@ -64,6 +65,42 @@ public:
     }
 
 protected:
+    // With no current row the style draws no focus at all: the list itself wears a ring, as
+    // visible as a control's outline must be (3:1 against the list).
+    void paintEvent(QPaintEvent* event) override
+    {
+        QTreeView::paintEvent(event);
+        if (!hasFocus() || currentIndex().isValid()) {
+            return;
+        }
+        const QColor highlight = palette().color(QPalette::Highlight);
+        const QColor base = palette().color(QPalette::Base);
+        const Rgb shade = readableShade({highlight.red(), highlight.green(), highlight.blue()},
+                                        {base.red(), base.green(), base.blue()}, 3.0);
+        QPainter painter(viewport());
+        painter.setPen(QPen(QColor(shade.red, shade.green, shade.blue), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(viewport()->rect()).adjusted(1, 1, -1, -1));
+    }
+
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QTreeView::focusInEvent(event);
+        viewport()->update();
+    }
+
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QTreeView::focusOutEvent(event);
+        viewport()->update();
+    }
+
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override
+    {
+        QTreeView::currentChanged(current, previous);
+        viewport()->update();
+    }
+
     void keyPressEvent(QKeyEvent* event) override
     {
         const bool control = event->modifiers() == Qt::ControlModifier;

@@ -485,6 +485,37 @@ TEST_F(RealPanel, NamesItsPartsAndShowsARefusalReadablyInLightAndDark)
     QApplication::setPalette(saved);
 }
 
+// The folder list with the focus and no current row (as the panel opens, after a folder opens or
+// a refusal) wears a ring at 3:1 against the list, in light and dark; without the focus, none.
+TEST_F(RealPanel, TheFolderListShowsItsFocusWithNoCurrentRow)
+{
+    const QPalette saved = QApplication::palette();
+    for (const QPalette& palette : {QApplication::style()->standardPalette(), darkPalette()}) {
+        QApplication::setPalette(palette);
+        double contrast = 0;
+        bool unchangedWithoutFocus = true;
+        const auto driver = during({
+            [&] { ASSERT_TRUE(QTest::qWaitForWindowActive(openDialog())); },
+            [&] {
+                auto* folders = openDialog()->findChild<QTreeView*>("folders");
+                ASSERT_TRUE(folders->hasFocus());
+                ASSERT_FALSE(folders->currentIndex().isValid());
+                const QImage focused = folders->viewport()->grab().toImage();
+                contrast =
+                    platform::contrastRatio(rgbOf(focused.pixelColor(0, focused.height() / 2)),
+                                            rgbOf(folders->palette().color(QPalette::Base)));
+                openDialog()->findChild<QWidget*>("cancel")->setFocus();
+                unchangedWithoutFocus = folders->viewport()->grab().toImage() == focused;
+                openDialog()->reject();
+            },
+        });
+        EXPECT_EQ(choose(), std::nullopt);
+        EXPECT_GE(contrast, 3.0);
+        EXPECT_FALSE(unchangedWithoutFocus);
+    }
+    QApplication::setPalette(saved);
+}
+
 // A long folder name is elided in the middle, and the whole name is its tooltip.
 TEST_F(RealPanel, ElidesALongNameInTheMiddle)
 {
