@@ -32,6 +32,56 @@
 
 namespace zarpel::platform {
 
+// A two-pixel ring inside the surface's edge in the highlight colour, or the first shade of it that
+// stands out from the background by 3:1, as a control's outline must to be seen.
+void drawFocusRing(QWidget* surface, const QColor& background)
+{
+    const QColor highlight = surface->palette().color(QPalette::Highlight);
+    const Rgb shade = readableShade({highlight.red(), highlight.green(), highlight.blue()},
+                                    {background.red(), background.green(), background.blue()}, 3.0);
+    QPainter painter(surface);
+    painter.setPen(QPen(QColor(shade.red, shade.green, shade.blue), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(surface->rect()).adjusted(1, 1, -1, -1));
+}
+
+// A button, and a list of places, whose focus can be seen: the style's own is a faint dotted
+// box, or nothing.
+class RingedButton final : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPushButton::paintEvent(event);
+        if (hasFocus()) {
+            drawFocusRing(this, palette().color(QPalette::Window));
+        }
+    }
+};
+
+class RingedList final : public QListWidget {
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QListWidget::paintEvent(event);
+        if (hasFocus()) {
+            drawFocusRing(viewport(), palette().color(QPalette::Base));
+        }
+    }
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QListWidget::focusInEvent(event);
+        viewport()->update();
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QListWidget::focusOutEvent(event);
+        viewport()->update();
+    }
+};
+
 // The list of the current folder's entries. Type-ahead starts afresh in each folder, and the
 // keys that move between folders are handed to the panel.
 class FolderView final : public QTreeView {
@@ -73,14 +123,7 @@ protected:
         if (!hasFocus() || currentIndex().isValid()) {
             return;
         }
-        const QColor highlight = palette().color(QPalette::Highlight);
-        const QColor base = palette().color(QPalette::Base);
-        const Rgb shade = readableShade({highlight.red(), highlight.green(), highlight.blue()},
-                                        {base.red(), base.green(), base.blue()}, 3.0);
-        QPainter painter(viewport());
-        painter.setPen(QPen(QColor(shade.red, shade.green, shade.blue), 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(QRectF(viewport()->rect()).adjusted(1, 1, -1, -1));
+        drawFocusRing(viewport(), palette().color(QPalette::Base));
     }
 
     void focusInEvent(QFocusEvent* event) override
@@ -258,7 +301,7 @@ FolderView* makeFolderView(QFileSystemModel* model)
 
 QListWidget* makePlaces()
 {
-    auto* places = new QListWidget;
+    auto* places = new RingedList;
     places->setObjectName("places");
     places->setAccessibleName("Places");
     places->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -294,7 +337,7 @@ QLabel* makeWrappingLabel(const char* name)
 
 QPushButton* makeButton(const QString& title, const char* name)
 {
-    auto* button = new QPushButton(title);
+    auto* button = new RingedButton(title);
     button->setObjectName(name);
     // Return belongs to the default button alone, whichever button has the focus.
     button->setAutoDefault(false);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -485,33 +486,48 @@ TEST_F(RealPanel, NamesItsPartsAndShowsARefusalReadablyInLightAndDark)
     QApplication::setPalette(saved);
 }
 
-// The folder list with the focus and no current row (as the panel opens, after a folder opens or
-// a refusal) wears a ring at 3:1 against the list, in light and dark; without the focus, none.
-TEST_F(RealPanel, TheFolderListShowsItsFocusWithNoCurrentRow)
+// Focus that can be seen on the folder list with no current row (as the panel opens, after a
+// folder opens or a refusal), on the places and on the confirm button: a ring at 3:1 against
+// what it is drawn on, in light and dark; without the focus, none.
+TEST_F(RealPanel, EveryControlShowsItsFocus)
 {
+    struct Control {
+        const char* name;
+        bool inViewport;
+        QPalette::ColorRole background;
+    };
+    const std::vector<Control> controls = {{"folders", true, QPalette::Base},
+                                           {"places", true, QPalette::Base},
+                                           {"confirm", false, QPalette::Window}};
     const QPalette saved = QApplication::palette();
     for (const QPalette& palette : {QApplication::style()->standardPalette(), darkPalette()}) {
         QApplication::setPalette(palette);
-        double contrast = 0;
-        bool unchangedWithoutFocus = true;
+        std::vector<std::string> unseen;
         const auto driver = during({
             [&] { ASSERT_TRUE(QTest::qWaitForWindowActive(openDialog())); },
             [&] {
                 auto* folders = openDialog()->findChild<QTreeView*>("folders");
-                ASSERT_TRUE(folders->hasFocus());
                 ASSERT_FALSE(folders->currentIndex().isValid());
-                const QImage focused = folders->viewport()->grab().toImage();
-                contrast =
-                    platform::contrastRatio(rgbOf(focused.pixelColor(0, focused.height() / 2)),
-                                            rgbOf(folders->palette().color(QPalette::Base)));
-                openDialog()->findChild<QWidget*>("cancel")->setFocus();
-                unchangedWithoutFocus = folders->viewport()->grab().toImage() == focused;
+                for (const Control& control : controls) {
+                    auto* widget = openDialog()->findChild<QWidget*>(control.name);
+                    QWidget* surface = control.inViewport
+                                           ? static_cast<QAbstractScrollArea*>(widget)->viewport()
+                                           : widget;
+                    widget->setFocus();
+                    const QImage focused = surface->grab().toImage();
+                    const double contrast =
+                        platform::contrastRatio(rgbOf(focused.pixelColor(0, focused.height() / 2)),
+                                                rgbOf(widget->palette().color(control.background)));
+                    openDialog()->findChild<QWidget*>("enclosingFolder")->setFocus();
+                    if (contrast < 3.0 || surface->grab().toImage() == focused) {
+                        unseen.push_back(control.name);
+                    }
+                }
                 openDialog()->reject();
             },
         });
         EXPECT_EQ(choose(), std::nullopt);
-        EXPECT_GE(contrast, 3.0);
-        EXPECT_FALSE(unchangedWithoutFocus);
+        EXPECT_EQ(unseen, std::vector<std::string>{});
     }
     QApplication::setPalette(saved);
 }
