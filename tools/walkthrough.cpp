@@ -220,9 +220,13 @@ void instructions(const State& state, const fs::path& home, bool appKit = false)
     if (!state.powerPoint) {
         std::printf("There is no PowerPoint here; this state ends there.\n");
     } else if (!state.container) {
-        std::printf("To go on: start the stand-in PowerPoint once (\"%s\"), which prepares its "
-                    "folders, close it, and press Return in the window again.\n",
-                    standInProgram(home).c_str());
+        // In the throw-away home: started from the user's own shell it would prepare its folders
+        // in the user's home.
+        // On a line of its own, which is not folded, so that it can be copied whole.
+        std::printf("To go on: in another terminal start the stand-in PowerPoint once in this "
+                    "home, which prepares its folders, close it, and press Return in the window "
+                    "again:\n  HOME='%s' '%s'\n",
+                    home.c_str(), standInProgram(home).c_str());
     } else if (state.running) {
         std::printf("To go on: close the stand-in PowerPoint's window, press Return in the window "
                     "again, and answer the panel as in \"success\".\n");

@@ -17,14 +17,23 @@ constexpr int inlineMargin = 2;
 constexpr int ringWidth = 2;
 constexpr double ringContrast = 3.0;
 
-QColor ringColour(const QPalette& palette)
+// Text must stand out from the window by 4.5:1 to be read.
+constexpr double textContrast = 4.5;
+
+// The palette's colour, or the first shade of it that stands out from the window by `minimum`.
+QColor against(const QPalette& palette, QPalette::ColorRole role, double minimum)
 {
-    const QColor highlight = palette.color(QPalette::Highlight);
+    const QColor colour = palette.color(role);
     const QColor window = palette.color(QPalette::Window);
     const platform::Rgb shade =
-        platform::readableShade({highlight.red(), highlight.green(), highlight.blue()},
-                                {window.red(), window.green(), window.blue()}, ringContrast);
+        platform::readableShade({colour.red(), colour.green(), colour.blue()},
+                                {window.red(), window.green(), window.blue()}, minimum);
     return {shade.red, shade.green, shade.blue};
+}
+
+QColor ringColour(const QPalette& palette)
+{
+    return against(palette, QPalette::Highlight, ringContrast);
 }
 
 bool isInline(const QWidget* widget)
@@ -37,7 +46,8 @@ void drawInlineText(const QStyleOptionButton& button, QPainter* painter)
     QFont font = painter->font();
     font.setUnderline((button.state & QStyle::State_MouseOver) != 0);
     painter->setFont(font);
-    painter->setPen(button.palette.color(QPalette::Link));
+    // The link colour as text: a palette's link colour need not be readable on its window.
+    painter->setPen(against(button.palette, QPalette::Link, textContrast));
     painter->drawText(button.rect.adjusted(inlineMargin, 0, -inlineMargin, 0),
                       Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic, button.text);
 }

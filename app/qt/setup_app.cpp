@@ -5,9 +5,11 @@
 #include "app/shared/window_measures.h"
 #include "app/shared/window_texts.h"
 #include "flow/failure_text.h"
+#include "platform/qt/spoken.h"
 
 #include <algorithm>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -142,6 +144,8 @@ SetupApp::SetupApp(platform::Services services)
     setWindowTitle(window_texts::title);
 }
 
+SetupApp::~SetupApp() = default;
+
 void SetupApp::applicationDidFinishLaunching()
 {
     // The interface is built once; its objects are never replaced.
@@ -155,6 +159,7 @@ void SetupApp::applicationDidFinishLaunching()
     QLabel* heading = wrappingLabel(window_texts::heading, systemFont(headingFontSize, true));
     selectableLabels_.push_back(heading);
     heading->setObjectName("heading");
+    platform::setAccessibleRole(heading, QAccessible::Heading);
     addToColumn(column, heading);
     QLabel* introduction =
         wrappingLabel(window_texts::introduction, systemFont(introductionFontSize));
@@ -168,6 +173,7 @@ void SetupApp::applicationDidFinishLaunching()
     addToColumn(column, status_);
     addToColumn(column, createOpenButton());
     addToColumn(column, createHelpButton());
+    announcer_ = std::make_unique<platform::Announcer>(centralWidget());
     createMenu();
     centreAndShow();
 }
@@ -193,6 +199,10 @@ void SetupApp::completeAfterFirstFrame()
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
         addCopyAction(label);
     }
+    // The status, a failure's support address with it, is reached by Tab too, so that it can be
+    // selected and copied (Ctrl+C) from the keyboard.
+    status_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    status_->setFocusPolicy(Qt::StrongFocus);
     selectableLabels_.clear();
     // The picture is the window's icon.
     if (const auto* view = findChild<QLabel*>("picture")) {
@@ -212,7 +222,7 @@ void SetupApp::install()
         // Showing the outcome failed (out of memory): say so, if even that can be shown. No
         // exception leaves an action.
         try {
-            status_->setText(QString::fromStdString(failureStatus(std::current_exception())));
+            setStatus(QString::fromStdString(failureStatus(std::current_exception())));
         } catch (...) {
         }
     }
@@ -231,14 +241,24 @@ void SetupApp::pressDefaultButton()
 void SetupApp::showOutcome(const SetupOutcome& outcome)
 {
     if (outcome.status) {
-        status_->setText(QString::fromStdString(*outcome.status));
+        setStatus(QString::fromStdString(*outcome.status));
     }
     if (outcome.installed) {
         installButton_->setEnabled(false);
         installButton_->hide();
         openButton_->show();
+        // The focus moves without the user's doing: its ring shows where it went, as after Tab.
+        setAttribute(Qt::WA_KeyboardFocusChange);
         openButton_->setFocus();
     }
+}
+
+// The status label changes where the user is not looking, and a screen reader does not read a
+// label that changes unless it has the focus: each new status is also announced.
+void SetupApp::setStatus(const QString& text)
+{
+    status_->setText(text);
+    announcer_->announce(text);
 }
 
 // A fixed content area with one column hanging from the top; whatever height the column does

@@ -3,6 +3,7 @@
 #include "flow/setup_flow.h"
 #include "platform/services.h"
 
+#include <memory>
 #include <vector>
 
 #include <QMainWindow>
@@ -13,6 +14,9 @@ class QPushButton;
 class QVBoxLayout;
 
 namespace zarpel {
+namespace platform {
+class Announcer;
+}
 
 // The program's one window and the application's delegate: builds its content when launching
 // has finished, runs the setup flow from its "Set up Zarpel" button and shows the outcome, and
@@ -23,6 +27,7 @@ class SetupApp final : public QMainWindow {
 public:
     // Makes the window without content; nothing is shown yet.
     explicit SetupApp(platform::Services services);
+    ~SetupApp() override;
 
     // Builds the whole interface and shows it. Called once, when launching has finished; a
     // second call changes nothing.
@@ -51,6 +56,7 @@ private:
     void createMenu();
     void centreAndShow();
     void showOutcome(const SetupOutcome& outcome);
+    void setStatus(const QString& text);
 
     platform::Services services_;
     SetupFlow flow_;
@@ -61,6 +67,8 @@ private:
     QLabel* status_ = nullptr;
     QPushButton* installButton_ = nullptr;
     QPushButton* openButton_ = nullptr;
+    // Speaks each new status to a screen reader.
+    std::unique_ptr<platform::Announcer> announcer_;
     // The labels that become selectable and copyable after the first frame; empty from then on.
     std::vector<QLabel*> selectableLabels_;
 };

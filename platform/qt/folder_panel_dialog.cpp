@@ -1,6 +1,7 @@
 #include "platform/qt/folder_panel_dialog.h"
 
 #include "platform/qt/contrast.h"
+#include "platform/qt/spoken.h"
 
 #include <algorithm>
 #include <functional>
@@ -21,7 +22,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
+#include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QStyle>
 #include <QToolButton>
@@ -29,13 +32,63 @@
 
 namespace zarpel::platform {
 
+// A two-pixel ring inside the surface's edge in the highlight colour, or the first shade of it that
+// stands out from the background by 3:1, as a control's outline must to be seen.
+void drawFocusRing(QWidget* surface, const QColor& background)
+{
+    const QColor highlight = surface->palette().color(QPalette::Highlight);
+    const Rgb shade = readableShade({highlight.red(), highlight.green(), highlight.blue()},
+                                    {background.red(), background.green(), background.blue()}, 3.0);
+    QPainter painter(surface);
+    painter.setPen(QPen(QColor(shade.red, shade.green, shade.blue), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(surface->rect()).adjusted(1, 1, -1, -1));
+}
+
+// A button, and a list of places, whose focus can be seen: the style's own is a faint dotted
+// box, or nothing.
+class RingedButton final : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPushButton::paintEvent(event);
+        if (hasFocus()) {
+            drawFocusRing(this, palette().color(QPalette::Window));
+        }
+    }
+};
+
+class RingedList final : public QListWidget {
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QListWidget::paintEvent(event);
+        if (hasFocus()) {
+            drawFocusRing(viewport(), palette().color(QPalette::Base));
+        }
+    }
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QListWidget::focusInEvent(event);
+        viewport()->update();
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QListWidget::focusOutEvent(event);
+        viewport()->update();
+    }
+};
+
 // The list of the current folder's entries. Type-ahead starts afresh in each folder, and the
 // keys that move between folders are handed to the panel.
 class FolderView final : public QTreeView {
 public:
     // Return or Enter: open the selected folder, or else confirm; Right or Ctrl+Down: open the
-    // selected folder; Ctrl+Up: the enclosing folder; "/" or "~": the path field, starting with
-    // that text.
+    // selected folder; Ctrl+Up, Alt+Up or Backspace: the enclosing folder, as in file dialogs; "/"
+    // or "~": the path field, starting with that text.
     std::function<void()> onReturn;
     std::function<void()> onOpen;
     std::function<void()> onEnclosing;
@@ -62,6 +115,35 @@ public:
     }
 
 protected:
+    // With no current row the style draws no focus at all: the list itself wears a ring, as
+    // visible as a control's outline must be (3:1 against the list).
+    void paintEvent(QPaintEvent* event) override
+    {
+        QTreeView::paintEvent(event);
+        if (!hasFocus() || currentIndex().isValid()) {
+            return;
+        }
+        drawFocusRing(viewport(), palette().color(QPalette::Base));
+    }
+
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QTreeView::focusInEvent(event);
+        viewport()->update();
+    }
+
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QTreeView::focusOutEvent(event);
+        viewport()->update();
+    }
+
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override
+    {
+        QTreeView::currentChanged(current, previous);
+        viewport()->update();
+    }
+
     void keyPressEvent(QKeyEvent* event) override
     {
         const bool control = event->modifiers() == Qt::ControlModifier;
@@ -80,7 +162,9 @@ protected:
             onOpen();
             return;
         }
-        if (control && key == Qt::Key_Up) {
+        const bool alt = event->modifiers() == Qt::AltModifier;
+        const bool plain = event->modifiers() == Qt::NoModifier;
+        if (((control || alt) && key == Qt::Key_Up) || (plain && key == Qt::Key_Backspace)) {
             onEnclosing();
             return;
         }
@@ -154,6 +238,15 @@ public:
         return QFileSystemModel::data(index, role);
     }
 
+    // The list shows one folder's entries, which open in its place rather than below: none is
+    // a branch, so that none is read as collapsed.
+    bool hasChildren(const QModelIndex& parent) const override
+    {
+        return parent.isValid() && parent != index(rootPath())
+                   ? false
+                   : QFileSystemModel::hasChildren(parent);
+    }
+
 private:
     QIcon folderIcon_;
     QIcon fileIcon_;
@@ -208,7 +301,7 @@ FolderView* makeFolderView(QFileSystemModel* model)
 
 QListWidget* makePlaces()
 {
-    auto* places = new QListWidget;
+    auto* places = new RingedList;
     places->setObjectName("places");
     places->setAccessibleName("Places");
     places->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -244,7 +337,7 @@ QLabel* makeWrappingLabel(const char* name)
 
 QPushButton* makeButton(const QString& title, const char* name)
 {
-    auto* button = new QPushButton(title);
+    auto* button = new RingedButton(title);
     button->setObjectName(name);
     // Return belongs to the default button alone, whichever button has the focus.
     button->setAutoDefault(false);
@@ -280,12 +373,13 @@ FolderPanelDialog::FolderPanelDialog()
     , up_(new QToolButton)
     , cancel_(makeButton("Cancel", "cancel"))
     , confirm_(makeButton("Open", "confirm"))
+    , announcer_(std::make_unique<Announcer>(this))
 {
     setObjectName("folderPanel");
     setMinimumSize(720, 460);
     message_->hide();
     refusal_->hide();
-    refusal_->setAccessibleName("Refusal");
+    setAccessibleRole(refusal_, QAccessible::AlertMessage);
     colourRefusal();
     path_->setObjectName("currentFolder");
     path_->setTextFormat(Qt::PlainText);
@@ -335,6 +429,8 @@ FolderPanelDialog::FolderPanelDialog()
     // Ahead of the completer's own handling: Return and Escape mean the same with the
     // completions shown.
     pathField_->completer()->popup()->installEventFilter(this);
+    // A message about the path typed is stale once the path changes.
+    connect(pathField_, &QLineEdit::textEdited, refusal_, &QWidget::hide);
     connect(folders_, &QTreeView::doubleClicked, this, [this] { openSelectedFolder(); });
     connect(places_, &QListWidget::itemClicked, this, [this] { openPlace(); });
     connect(up_, &QToolButton::clicked, this, [this] { openEnclosingFolder(); });
@@ -415,9 +511,14 @@ void FolderPanelDialog::openFolder(const QString& path)
     folders_->clearSelection();
     folders_->setCurrentIndex(QModelIndex());
     folders_->forgetTyping();
+    const bool changed = folder != path_->toolTip();
     path_->setPath(folder);
     refusal_->hide();
     highlightPlace();
+    // The list's name stays "Folders": the folder now shown is told once, as it opens.
+    if (changed && isVisible()) {
+        announcer_->announce(folder == "/" ? folder : QFileInfo(folder).fileName());
+    }
 }
 
 // The place being shown is highlighted, or none.
@@ -492,11 +593,7 @@ void FolderPanelDialog::goToTypedFolder()
     }
     const QString folder = QDir(currentFolder()).absoluteFilePath(typed);
     if (!QFileInfo(folder).isDir()) {
-        refusal_->setText("There is no folder at \u201c" + pathField_->text().trimmed() +
-                          "\u201d.");
-        refusal_->show();
-        QAccessibleEvent alert(refusal_, QAccessible::Alert);
-        QAccessible::updateAccessibility(&alert);
+        showRefusal("There is no folder at \u201c" + pathField_->text().trimmed() + "\u201d.");
         return;
     }
     hidePathField();
@@ -582,11 +679,37 @@ void FolderPanelDialog::confirm()
 // where the user goes on.
 void FolderPanelDialog::refuse(const QString& text)
 {
+    showRefusal(text);
+    folders_->setFocus(Qt::OtherFocusReason);
+}
+
+// The sentence is the alert's name and description, and is announced: an alert's appearing
+// alone is not spoken.
+void FolderPanelDialog::showRefusal(const QString& text)
+{
     refusal_->setText(text);
     refusal_->show();
     QAccessibleEvent alert(refusal_, QAccessible::Alert);
     QAccessible::updateAccessibility(&alert);
-    folders_->setFocus(Qt::OtherFocusReason);
+    announcer_->announce(text);
 }
 
+// Never larger than the screen's available area, frame included: on a small or scaled screen
+// the folder list gives up its room first, and the path and the buttons stay on the screen.
+void FolderPanelDialog::showEvent(QShowEvent* event)
+{
+    if (const QScreen* onScreen = screen()) {
+        const QRect available = onScreen->availableGeometry();
+        const QSize frame = frameGeometry().size() - geometry().size();
+        const QSize room = available.size() - frame;
+        setMinimumSize(minimumSize().boundedTo(room));
+        setMaximumSize(room);
+        resize(size().boundedTo(room));
+        move(std::max(available.left(),
+                      std::min(x(), available.right() + 1 - frameGeometry().width())),
+             std::max(available.top(),
+                      std::min(y(), available.bottom() + 1 - frameGeometry().height())));
+    }
+    QDialog::showEvent(event);
+}
 } // namespace zarpel::platform

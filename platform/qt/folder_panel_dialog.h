@@ -3,6 +3,7 @@
 #include "platform/location.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -17,6 +18,7 @@ class QToolButton;
 
 namespace zarpel::platform {
 
+class Announcer;
 class FolderView;
 class PathLabel;
 
@@ -28,9 +30,9 @@ class PathLabel;
 //
 // The keyboard, as in the Mac's panel and GTK's: the folder list has the focus first; Return (or
 // Right, or Ctrl+Down) opens the selected folder, as a double-click does, and with nothing
-// selected confirms the folder shown; Ctrl+Up goes to the enclosing folder; "/" or "~" typed in
-// a list, or Ctrl+L, opens a path field that goes to the typed folder; the places open on Return
-// and Space; the confirm button is the default button and Escape cancels.
+// selected confirms the folder shown; Ctrl+Up, Alt+Up or Backspace goes to the enclosing folder;
+// "/" or "~" typed in a list, or Ctrl+L, opens a path field that goes to the typed folder; the
+// places open on Return and Space; the confirm button is the default button and Escape cancels.
 class FolderPanelDialog final : public QDialog {
 public:
     FolderPanelDialog();
@@ -57,11 +59,13 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QStringList candidates() const;
     void confirm();
     void refuse(const QString& text);
+    void showRefusal(const QString& text);
     bool openSelectedFolder();
     void openEnclosingFolder();
     void openPlace();
@@ -83,6 +87,7 @@ private:
     QPushButton* cancel_;
     QPushButton* confirm_;
     Validation validation_;
+    std::unique_ptr<Announcer> announcer_;
     bool showsFiles_ = false;
     QStringList chosen_;
 };

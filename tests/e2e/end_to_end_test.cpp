@@ -118,6 +118,47 @@ TEST_F(EndToEnd, KeepsACopyAlreadyInstalledUnderAnotherName)
               }));
 }
 
+// Whatever the screen (the test runs again on small and scaled ones): the panel fits it, and the
+// setup is reached from the keyboard alone, with the path field and the confirm button on it.
+TEST_F(EndToEnd, ReachesReadyByKeyboardAloneWithEveryControlOnTheScreen)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&app));
+    const QRect screen = app.screen()->availableGeometry();
+    const auto onScreen = [&screen](const QWidget* widget) {
+        return widget->isVisible() &&
+               screen.contains(QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()));
+    };
+    std::vector<std::string> offScreen;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, &driver, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* dialog = dynamic_cast<platform::FolderPanelDialog*>(window);
+            if (dialog == nullptr || !dialog->isVisible()) {
+                continue;
+            }
+            driver.stop();
+            if (!screen.contains(dialog->frameGeometry())) {
+                offScreen.push_back("the panel");
+            }
+            QTest::keyClick(dialog->windowHandle(), Qt::Key_L, Qt::ControlModifier);
+            QTest::keyClicks(QApplication::focusWidget(), "Data/Documents");
+            for (const char* name : {"pathField", "cancel", "confirm"}) {
+                if (!onScreen(dialog->findChild<QWidget*>(name))) {
+                    offScreen.push_back(name);
+                }
+            }
+            QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
+            QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
+            return;
+        }
+    });
+    driver.start(20);
+    QTest::keyClick(app.windowHandle(), Qt::Key_Return);
+    EXPECT_EQ(status(), "Zarpel is ready." + guidance);
+    EXPECT_EQ(offScreen, std::vector<std::string>{})
+        << "on " << screen.width() << " x " << screen.height() << " points";
+}
+
 } // namespace
 } // namespace zarpel
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -317,6 +318,15 @@ INSTANTIATE_TEST_SUITE_P(
                press(Qt::Key_Return), press(Qt::Key_Escape)},
               std::nullopt,
               true},
+        // As in file dialogs; in Data, "da" finds nothing and Return would be refused.
+        Route{"AltUpGoesToTheEnclosingFolder",
+              {type("da"), press(Qt::Key_Return), press(Qt::Key_Up, Qt::AltModifier), type("da"),
+               press(Qt::Key_Return), type("do"), press(Qt::Key_Return), press(Qt::Key_Return)},
+              documentsPath},
+        Route{"BackspaceGoesToTheEnclosingFolder",
+              {type("da"), press(Qt::Key_Return), press(Qt::Key_Backspace), type("da"),
+               press(Qt::Key_Return), type("do"), press(Qt::Key_Return), press(Qt::Key_Return)},
+              documentsPath},
         Route{"ThePlacesOpenOnReturnAndSpace",
               {type("da"), press(Qt::Key_Return), press(Qt::Key_Backtab, Qt::ShiftModifier),
                press(Qt::Key_Home), press(Qt::Key_Space), press(Qt::Key_End), press(Qt::Key_Return),
@@ -362,6 +372,28 @@ TEST_F(RealPanel, TabReachesEveryControlInOrder)
                                               "enclosingFolder", "folders"}));
     EXPECT_EQ(withPathField,
               (std::vector<QString>{"pathField", "cancel", "confirm", "places", "folders"}));
+}
+
+// "There is no folder at ..." is about the path as it was typed: it goes once the path changes.
+TEST_F(RealPanel, TheNoFolderMessageGoesWhenThePathChanges)
+{
+    bool shown = false;
+    bool shownAfterTyping = true;
+    const auto driver = during({
+        [&] {
+            QWindow* window = openDialog()->windowHandle();
+            QTest::keyClick(window, Qt::Key_Slash);
+            QTest::keyClicks(QApplication::focusWidget(), "nowhere");
+            QTest::keyClick(window, Qt::Key_Return);
+            shown = openDialog()->findChild<QLabel*>("refusal")->isVisible();
+            QTest::keyClick(window, Qt::Key_Backspace);
+            shownAfterTyping = openDialog()->findChild<QLabel*>("refusal")->isVisible();
+            openDialog()->reject();
+        },
+    });
+    EXPECT_EQ(choose(), std::nullopt);
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(shownAfterTyping);
 }
 
 // Return presses the confirm button wherever the focus is, Cancel included; Space presses the
@@ -450,6 +482,52 @@ TEST_F(RealPanel, NamesItsPartsAndShowsARefusalReadablyInLightAndDark)
         EXPECT_EQ(choose(), std::nullopt);
         EXPECT_GE(contrast, 4.5);
         EXPECT_EQ(focusedAfterRefusal, "folders");
+    }
+    QApplication::setPalette(saved);
+}
+
+// Focus that can be seen on the folder list with no current row (as the panel opens, after a
+// folder opens or a refusal), on the places and on the confirm button: a ring at 3:1 against
+// what it is drawn on, in light and dark; without the focus, none.
+TEST_F(RealPanel, EveryControlShowsItsFocus)
+{
+    struct Control {
+        const char* name;
+        bool inViewport;
+        QPalette::ColorRole background;
+    };
+    const std::vector<Control> controls = {{"folders", true, QPalette::Base},
+                                           {"places", true, QPalette::Base},
+                                           {"confirm", false, QPalette::Window}};
+    const QPalette saved = QApplication::palette();
+    for (const QPalette& palette : {QApplication::style()->standardPalette(), darkPalette()}) {
+        QApplication::setPalette(palette);
+        std::vector<std::string> unseen;
+        const auto driver = during({
+            [&] { ASSERT_TRUE(QTest::qWaitForWindowActive(openDialog())); },
+            [&] {
+                auto* folders = openDialog()->findChild<QTreeView*>("folders");
+                ASSERT_FALSE(folders->currentIndex().isValid());
+                for (const Control& control : controls) {
+                    auto* widget = openDialog()->findChild<QWidget*>(control.name);
+                    QWidget* surface = control.inViewport
+                                           ? static_cast<QAbstractScrollArea*>(widget)->viewport()
+                                           : widget;
+                    widget->setFocus();
+                    const QImage focused = surface->grab().toImage();
+                    const double contrast =
+                        platform::contrastRatio(rgbOf(focused.pixelColor(0, focused.height() / 2)),
+                                                rgbOf(widget->palette().color(control.background)));
+                    openDialog()->findChild<QWidget*>("enclosingFolder")->setFocus();
+                    if (contrast < 3.0 || surface->grab().toImage() == focused) {
+                        unseen.push_back(control.name);
+                    }
+                }
+                openDialog()->reject();
+            },
+        });
+        EXPECT_EQ(choose(), std::nullopt);
+        EXPECT_EQ(unseen, std::vector<std::string>{});
     }
     QApplication::setPalette(saved);
 }

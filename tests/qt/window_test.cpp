@@ -187,6 +187,55 @@ TEST(Window, TheFocusedControlWearsARingThatCanBeSeen)
     QApplication::setPalette(saved);
 }
 
+// After success the focus is moved to "Open PowerPoint", with no Tab pressed: its ring shows at
+// once, in light and dark palettes alike.
+TEST(Window, OpenPowerPointWearsItsRingRightAfterSuccess)
+{
+    const QPalette saved = QApplication::palette();
+    for (const QPalette& palette : {QApplication::style()->standardPalette(), darkPalette()}) {
+        QApplication::setPalette(palette);
+        test_support::ScopedHome home;
+        AppHarness h;
+        h.workspace.application = platform::Location("/apps/powerpoint.desktop");
+        h.panel.answer = home.temp.makeFolder(home.documents());
+        h.window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(h.window()));
+        QTest::mouseClick(h.installButton(), Qt::LeftButton);
+        ASSERT_EQ(QApplication::focusWidget(), h.openButton());
+        const QImage focused = h.openButton()->grab().toImage();
+        const QRgb ring = focused.pixel(0, focused.height() / 2);
+        EXPECT_GE(
+            platform::contrastRatio(rgbOf(ring), rgbOf(palette.color(QPalette::Window).rgb())),
+            3.0);
+    }
+    QApplication::setPalette(saved);
+}
+
+// "Setup help" is text: 4.5:1 against the window, whatever link colour the palette has.
+TEST(Window, SetupHelpReadsInEveryPalette)
+{
+    const QPalette saved = QApplication::palette();
+    QPalette darkWithBlueLinks = darkPalette();
+    darkWithBlueLinks.setColor(QPalette::Link, QColor(0x00, 0x00, 0xff));
+    for (const QPalette& palette :
+         {QApplication::style()->standardPalette(), darkPalette(), darkWithBlueLinks}) {
+        QApplication::setPalette(palette);
+        AppHarness h;
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(h.window()));
+        const QImage pixels = h.find<QPushButton>("helpButton")->grab().toImage();
+        const platform::Rgb window = rgbOf(palette.color(QPalette::Window).rgb());
+        double strongest = 1;
+        for (int y = 0; y < pixels.height(); ++y) {
+            for (int x = 0; x < pixels.width(); ++x) {
+                strongest =
+                    std::max(strongest, platform::contrastRatio(rgbOf(pixels.pixel(x, y)), window));
+            }
+        }
+        EXPECT_GE(strongest, 4.5) << palette.color(QPalette::Link).name().toStdString();
+    }
+    QApplication::setPalette(saved);
+}
+
 TEST(Window, TheLabelsOfferCopy)
 {
     AppHarness h;
@@ -202,6 +251,22 @@ TEST(Window, TheLabelsOfferCopy)
         copy->trigger();
         EXPECT_EQ(QGuiApplication::clipboard()->text(), label->text()) << name;
     }
+}
+
+// A keyboard user reaches the status with Tab and copies it, a failure's support address with it.
+TEST(Window, TheStatusIsCopiedFromTheKeyboard)
+{
+    AppHarness h;
+    h.window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(h.window()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !h.status()->actions().isEmpty(); }));
+    QGuiApplication::clipboard()->clear();
+    for (int stop = 0; stop < 6 && QApplication::focusWidget() != h.status(); ++stop) {
+        QTest::keyClick(h.window(), Qt::Key_Tab);
+    }
+    ASSERT_EQ(QApplication::focusWidget(), h.status()) << "Tab never reached the status";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), h.status()->text());
 }
 
 TEST(Window, LeavesThePictureOutWhenItIsMissingOrBroken)

@@ -1,0 +1,79 @@
+#include "platform/qt/spoken.h"
+
+#include <QAccessibleWidget>
+#include <QLabel>
+#include <QVariant>
+
+namespace zarpel::platform {
+namespace {
+
+constexpr const char* roleProperty = "zarpelAccessibleRole";
+
+// A widget read with the role it was given; a label's name and description are its text.
+class RoleAccessible final : public QAccessibleWidget {
+public:
+    RoleAccessible(QWidget* widget, QAccessible::Role role)
+        : QAccessibleWidget(widget, role)
+    {
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        const auto* label = qobject_cast<const QLabel*>(widget());
+        if (label != nullptr && (t == QAccessible::Name || t == QAccessible::Description)) {
+            return label->accessibleName().isEmpty() || t == QAccessible::Description
+                       ? label->text()
+                       : label->accessibleName();
+        }
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface* withGivenRole(const QString&, QObject* object)
+{
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (widget == nullptr) {
+        return nullptr;
+    }
+    const QVariant role = widget->property(roleProperty);
+    return role.isValid() ? new RoleAccessible(widget, static_cast<QAccessible::Role>(role.toInt()))
+                          : nullptr;
+}
+
+} // namespace
+
+void setAccessibleRole(QWidget* widget, QAccessible::Role role)
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(withGivenRole);
+        return true;
+    }();
+    (void)installed;
+    widget->setProperty(roleProperty, static_cast<int>(role));
+    // An interface made before (a label's text set while assistive technology listens makes
+    // one) is dropped, so that the next one asked for has the role.
+    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(widget);
+        made != nullptr && dynamic_cast<RoleAccessible*>(made) == nullptr) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    }
+}
+
+Announcer::Announcer(QWidget* window)
+    : notice_(new QLabel(window))
+{
+    notice_->setObjectName("announcement");
+    notice_->setFixedSize(0, 0);
+    // Shown only to say something: an empty notice appearing with its window says nothing.
+    notice_->hide();
+    setAccessibleRole(notice_, QAccessible::Notification);
+}
+
+// Hidden and shown again, so that a text said twice is heard twice.
+void Announcer::announce(const QString& text)
+{
+    notice_->hide();
+    notice_->setText(text);
+    notice_->show();
+}
+
+} // namespace zarpel::platform

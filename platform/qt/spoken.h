@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QAccessible>
+#include <QString>
+
+class QLabel;
+class QWidget;
+
+namespace zarpel::platform {
+
+// Gives the widget a role its class does not have for assistive technology (a label that is a
+// heading, or an alert); its name stays its text, so that what is read is what is shown.
+void setAccessibleRole(QWidget* widget, QAccessible::Role role);
+
+// Tells a screen reader a text without moving the focus: a notification that appears with the
+// text as its name, which AT-SPI reports as "showing" and Orca speaks wherever the focus is. It
+// takes no room and draws nothing.
+class Announcer {
+public:
+    explicit Announcer(QWidget* window);
+    void announce(const QString& text);
+
+private:
+    QLabel* notice_;
+};
+
+} // namespace zarpel::platform
