@@ -203,6 +203,8 @@ void SetupApp::completeAfterFirstFrame()
     // selected and copied (Ctrl+C) from the keyboard.
     status_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     status_->setFocusPolicy(Qt::StrongFocus);
+    // A label shows no focus: a ring around it shows where Ctrl+C will copy from.
+    new RingAroundFocus(status_);
     selectableLabels_.clear();
     // The picture is the window's icon.
     if (const auto* view = findChild<QLabel*>("picture")) {
