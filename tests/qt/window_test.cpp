@@ -27,13 +27,13 @@ using test_support::AppHarness;
 // The top-left corner of a widget relative to the content area.
 QPoint inContent(AppHarness& h, const QWidget* widget)
 {
-    return widget->mapTo(h.window()->centralWidget(), QPoint(0, 0));
+    return widget->mapTo(h.find<QWidget>("content"), QPoint(0, 0));
 }
 
 std::vector<QString> columnOrder(AppHarness& h)
 {
     std::vector<QString> names;
-    const QLayout* column = h.window()->centralWidget()->layout();
+    const QLayout* column = h.find<QWidget>("content")->layout();
     for (int i = 0; i < column->count(); ++i) {
         if (const QWidget* widget = column->itemAt(i)->widget()) {
             names.push_back(widget->objectName());
@@ -300,6 +300,8 @@ TEST(Window, HasAFixedContentSizeWithCloseAndMinimiseOnly)
 {
     AppHarness h;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(h.window()));
+    // The screen holds the window: all of the content shows, nothing scrolls.
+    EXPECT_EQ(h.find<QWidget>("content")->size(), QSize(580, 520));
     EXPECT_EQ(h.window()->centralWidget()->size(), QSize(580, 520));
     EXPECT_EQ(h.window()->minimumSize(), h.window()->maximumSize());
     const Qt::WindowFlags flags = h.window()->windowFlags();
@@ -310,6 +312,7 @@ TEST(Window, HasAFixedContentSizeWithCloseAndMinimiseOnly)
     h.status()->setText(QString("A long status text that keeps going ").repeated(12));
     QApplication::processEvents();
     EXPECT_EQ(h.status()->width(), 508);
+    EXPECT_EQ(h.find<QWidget>("content")->size(), QSize(580, 520));
     EXPECT_EQ(h.window()->centralWidget()->size(), QSize(580, 520));
 }
 
