@@ -2,6 +2,7 @@
 
 #include "platform/qt/contrast.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QStyleOption>
 #include <QWidget>
@@ -31,11 +32,6 @@ QColor against(const QPalette& palette, QPalette::ColorRole role, double minimum
     return {shade.red, shade.green, shade.blue};
 }
 
-QColor ringColour(const QPalette& palette)
-{
-    return against(palette, QPalette::Highlight, ringContrast);
-}
-
 bool isInline(const QWidget* widget)
 {
     return widget != nullptr && widget->property("inline").toBool();
@@ -52,7 +48,49 @@ void drawInlineText(const QStyleOptionButton& button, QPainter* painter)
                       Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic, button.text);
 }
 
+// The gap between a widget and the ring around it.
+constexpr int ringGap = 1;
+
 } // namespace
+
+QColor focusRingColour(const QPalette& palette)
+{
+    return against(palette, QPalette::Highlight, ringContrast);
+}
+
+RingAroundFocus::RingAroundFocus(QWidget* widget)
+    : QObject(widget)
+    , widget_(widget)
+{
+    widget->installEventFilter(this);
+    widget->parentWidget()->installEventFilter(this);
+}
+
+QRect RingAroundFocus::ring() const
+{
+    const int outset = ringGap + ringWidth;
+    return widget_->geometry().adjusted(-outset, -outset, outset, outset);
+}
+
+bool RingAroundFocus::eventFilter(QObject* watched, QEvent* event)
+{
+    QWidget* parent = widget_->parentWidget();
+    if (watched == widget_ &&
+        (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut ||
+         event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+        // Repaint the whole parent: a move or resize leaves the old ring behind.
+        parent->update();
+    } else if (watched == parent && event->type() == QEvent::Paint && widget_->hasFocus()) {
+        // The parent draws nothing of its own over its background: the ring goes on first.
+        QPainter painter(parent);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(focusRingColour(parent->palette()), ringWidth));
+        painter.setBrush(Qt::NoBrush);
+        const qreal inset = ringWidth / 2.0;
+        painter.drawRoundedRect(QRectF(ring()).adjusted(inset, inset, -inset, -inset), 4, 4);
+    }
+    return false;
+}
 
 void FocusRingStyle::drawControl(ControlElement element, const QStyleOption* option,
                                  QPainter* painter, const QWidget* widget) const
@@ -72,7 +110,7 @@ void FocusRingStyle::drawControl(ControlElement element, const QStyleOption* opt
         (option->state & State_HasFocus) != 0 && (option->state & State_KeyboardFocusChange) != 0;
     if (keyboardFocus) {
         painter->setRenderHint(QPainter::Antialiasing);
-        painter->setPen(QPen(ringColour(option->palette), ringWidth));
+        painter->setPen(QPen(focusRingColour(option->palette), ringWidth));
         painter->setBrush(Qt::NoBrush);
         // The pen straddles the line: inset by half its width, the ring covers whole pixels.
         const qreal inset = ringWidth / 2.0;

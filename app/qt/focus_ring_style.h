@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QColor>
+#include <QPalette>
 #include <QProxyStyle>
+#include <QRect>
 
 namespace zarpel {
 
@@ -19,6 +22,26 @@ public:
                      const QWidget* widget) const override;
     QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contents,
                            const QWidget* widget) const override;
+};
+
+// The ring's colour: the palette's highlight, as much darker or lighter as it takes to stand out
+// 3:1 from the window.
+QColor focusRingColour(const QPalette& palette);
+
+// A ring just outside a widget that draws no focus of its own (a label reached by Tab), painted
+// by its parent while the widget has the focus: inside the widget it would cross the text, which
+// starts at the widget's edge. The parent's layout must leave room around the widget.
+class RingAroundFocus final : public QObject {
+public:
+    // Owned by the widget, which must have its parent.
+    explicit RingAroundFocus(QWidget* widget);
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QRect ring() const;
+
+    QWidget* widget_;
 };
 
 } // namespace zarpel

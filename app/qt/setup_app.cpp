@@ -23,9 +23,12 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace zarpel {
 namespace {
@@ -203,6 +206,8 @@ void SetupApp::completeAfterFirstFrame()
     // selected and copied (Ctrl+C) from the keyboard.
     status_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     status_->setFocusPolicy(Qt::StrongFocus);
+    // A label shows no focus: a ring around it shows where Ctrl+C will copy from.
+    new RingAroundFocus(status_);
     selectableLabels_.clear();
     // The picture is the window's icon.
     if (const auto* view = findChild<QLabel*>("picture")) {
@@ -262,14 +267,28 @@ void SetupApp::setStatus(const QString& text)
 }
 
 // A fixed content area with one column hanging from the top; whatever height the column does
-// not need stays empty below it. Hidden elements take no room.
+// not need stays empty below it. Hidden elements take no room. The area scrolls where the screen
+// is smaller than it (see centreAndShow).
 QVBoxLayout* SetupApp::createColumn()
 {
     auto* content = new QWidget;
     content->setObjectName("content");
     content->setFixedSize(contentWidth, contentHeight);
-    setCentralWidget(content);
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    scroller_ = new QScrollArea;
+    scroller_->setObjectName("scroller");
+    scroller_->setFrameShape(QFrame::NoFrame);
+    scroller_->setWidget(content);
+    // The area itself takes no focus: Tab goes from control to control, as without it, and the
+    // focus comes back to the setup button when the panel closes.
+    scroller_->setFocusPolicy(Qt::NoFocus);
+    setCentralWidget(scroller_);
+    // Tab scrolls to the control it reaches, and so must the focus moved without the user's
+    // doing ("Open PowerPoint" after success).
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now != nullptr && scroller_->widget()->isAncestorOf(now)) {
+            scroller_->ensureWidgetVisible(now);
+        }
+    });
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(sideMargin, topMargin, sideMargin, 0);
     column->setSpacing(spacing);
@@ -333,11 +352,33 @@ void SetupApp::createMenu()
     connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
+// The window's size is fixed: the content area's where the screen holds it; else the screen's
+// available area, and the content scrolls, with room for the scroll bar beside it.
+QSize SetupApp::fittedSize(const QSize& available) const
+{
+    const int menuHeight = menuBar()->isNativeMenuBar() ? 0 : menuBar()->sizeHint().height();
+    const QSize wanted(contentWidth, contentHeight + menuHeight);
+    QSize fitted = wanted.boundedTo(available);
+    if (fitted.height() < wanted.height()) {
+        const int bar = scroller_->verticalScrollBar()->sizeHint().width();
+        fitted.setWidth(std::min(available.width(), wanted.width() + bar));
+    }
+    return fitted;
+}
+
 void SetupApp::centreAndShow()
 {
-    adjustSize();
     if (const QScreen* onScreen = screen()) {
-        move(placement(onScreen->availableGeometry(), size()));
+        // The frame's margins, where the platform knows them before the window is shown (the
+        // offscreen one does; a window manager tells them only once it has framed the window).
+        create();
+        const QMargins margins = windowHandle()->frameMargins();
+        const QSize frame(margins.left() + margins.right(), margins.top() + margins.bottom());
+        const QRect available = onScreen->availableGeometry();
+        setFixedSize(fittedSize(available.size() - frame));
+        move(placement(available, size() + frame));
+    } else {
+        setFixedSize(fittedSize(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)));
     }
     QMainWindow::show();
     raise();

@@ -9,6 +9,7 @@
 #include <QMainWindow>
 
 class QLabel;
+class QScrollArea;
 class QStyle;
 class QPushButton;
 class QVBoxLayout;
@@ -55,6 +56,7 @@ private:
     QPushButton* createHelpButton();
     void createMenu();
     void centreAndShow();
+    QSize fittedSize(const QSize& available) const;
     void showOutcome(const SetupOutcome& outcome);
     void setStatus(const QString& text);
 
@@ -64,6 +66,7 @@ private:
     QStyle* focusRing_;
 
     // Set once while the interface is built, then never replaced; the window owns them.
+    QScrollArea* scroller_ = nullptr;
     QLabel* status_ = nullptr;
     QPushButton* installButton_ = nullptr;
     QPushButton* openButton_ = nullptr;

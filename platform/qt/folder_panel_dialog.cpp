@@ -252,14 +252,16 @@ private:
     QIcon fileIcon_;
 };
 
-// Completes typed paths; a leading "~" stands for the home folder.
+// Completes typed paths; a leading "~" stands for the home folder. A bare "~" is completed with
+// the folders inside the home folder, as "/" is with those inside the root, rather than with the
+// home folder alone.
 class PathCompleter final : public QCompleter {
 public:
     using QCompleter::QCompleter;
 
     QStringList splitPath(const QString& path) const override
     {
-        return QCompleter::splitPath(expandHome(path));
+        return QCompleter::splitPath(path == "~" ? QDir::homePath() + "/" : expandHome(path));
     }
 
     static QString expandHome(const QString& path)
@@ -429,6 +431,17 @@ FolderPanelDialog::FolderPanelDialog()
     // Ahead of the completer's own handling: Return and Escape mean the same with the
     // completions shown.
     pathField_->completer()->popup()->installEventFilter(this);
+    // A folder's names are read in the background and may arrive after its path is typed: the
+    // completions are worked out again when they do, or they would list only the path itself.
+    QCompleter* completer = pathField_->completer();
+    connect(static_cast<QFileSystemModel*>(completer->model()), &QFileSystemModel::directoryLoaded,
+            this, [this, completer] {
+                if (pathField_->isVisible()) {
+                    completer->setCompletionPrefix(QString());
+                    completer->setCompletionPrefix(pathField_->text());
+                    completer->complete();
+                }
+            });
     // A message about the path typed is stale once the path changes.
     connect(pathField_, &QLineEdit::textEdited, refusal_, &QWidget::hide);
     connect(folders_, &QTreeView::doubleClicked, this, [this] { openSelectedFolder(); });
@@ -572,6 +585,14 @@ void FolderPanelDialog::showPathField(const QString& text)
     pathField_->show();
     pathField_->setText(text);
     pathField_->setFocus();
+    // The folder named is read now, so that its folders arrive (see the constructor): the model
+    // reads a folder only once asked for it. Text set, not typed, leaves the completer's prefix
+    // empty: it would offer the root alone.
+    auto* names = static_cast<QFileSystemModel*>(pathField_->completer()->model());
+    const QString folder = PathCompleter::expandHome(text);
+    names->fetchMore(
+        names->index(text == "~" || folder.endsWith('/') ? folder : QFileInfo(folder).path()));
+    pathField_->completer()->setCompletionPrefix(text);
     pathField_->completer()->complete();
 }
 
@@ -581,6 +602,20 @@ void FolderPanelDialog::hidePathField()
     pathField_->hide();
     path_->show();
     folders_->setFocus();
+}
+
+// The completions open upwards, over the folder list they stand in for: below the path field
+// they would cover Cancel and the confirm button.
+void FolderPanelDialog::placeCompletions()
+{
+    QWidget* popup = pathField_->completer()->popup();
+    const QPoint field = pathField_->mapToGlobal(QPoint(0, 0));
+    const int room = field.y() - folders_->mapToGlobal(QPoint(0, 0)).y();
+    const int height = std::min(popup->height(), std::max(room, 0));
+    const QRect wanted(field.x(), field.y() - height, popup->width(), height);
+    if (popup->geometry() != wanted) {
+        popup->setGeometry(wanted);
+    }
 }
 
 // A path relative to the folder shown is taken from there.
@@ -613,7 +648,12 @@ bool FolderPanelDialog::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
-    const bool inPathField = watched == pathField_ || watched == pathField_->completer()->popup();
+    QWidget* completions = pathField_->completer()->popup();
+    if (watched == completions && (event->type() == QEvent::Show || event->type() == QEvent::Move ||
+                                   event->type() == QEvent::Resize)) {
+        placeCompletions();
+    }
+    const bool inPathField = watched == pathField_ || watched == completions;
     if (inPathField && isKey(event, {Qt::Key_Return, Qt::Key_Enter})) {
         goToTypedFolder();
         return true;

@@ -71,6 +71,7 @@ private:
     void openPlace();
     void showPathField(const QString& text);
     void hidePathField();
+    void placeCompletions();
     void goToTypedFolder();
     void updatePlaces(const QString& startFolder);
     void highlightPlace();

@@ -11,8 +11,10 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QCompleter>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
@@ -394,6 +396,61 @@ TEST_F(RealPanel, TheNoFolderMessageGoesWhenThePathChanges)
     EXPECT_EQ(choose(), std::nullopt);
     EXPECT_TRUE(shown);
     EXPECT_FALSE(shownAfterTyping);
+}
+
+// "/" and "~" open the path field with its completions: the folders in "/" and in the home
+// folder, not a lone "/", in a list that leaves the panel's buttons uncovered.
+TEST_F(RealPanel, CompletesTheRootAndHomeWithTheirFoldersClearOfTheButtons)
+{
+    const std::optional<std::string> savedHome =
+        std::getenv("HOME") != nullptr ? std::optional<std::string>(std::getenv("HOME"))
+                                       : std::nullopt;
+    ::setenv("HOME", temp.path().c_str(), 1);
+    struct Typed {
+        char key;
+        QString offered; // a folder the completions must list
+    };
+    const std::vector<Typed> cases = {{'/', "tmp"}, {'~', "Library"}};
+    std::vector<std::string> faults;
+    std::vector<std::function<void()>> steps = {
+        [&] { ASSERT_TRUE(QTest::qWaitForWindowActive(openDialog())); }};
+    for (const Typed& typed : cases) {
+        steps.push_back([&faults, typed] {
+            const std::string name(1, typed.key);
+            platform::FolderPanelDialog* dialog = openDialog();
+            QTest::keyClick(dialog->windowHandle(), typed.key);
+            QCompleter* completer = dialog->findChild<QLineEdit*>("pathField")->completer();
+            QStringList offered;
+            const bool listed = QTest::qWaitFor([&] {
+                offered.clear();
+                for (int row = 0; row < completer->completionModel()->rowCount(); ++row) {
+                    offered.push_back(
+                        completer->completionModel()->index(row, 0).data().toString());
+                }
+                return completer->popup()->isVisible() && offered.contains(typed.offered);
+            });
+            if (!listed) {
+                faults.push_back(name + " offers " + offered.join(", ").toStdString());
+            }
+            const QRect popup = completer->popup()->frameGeometry();
+            for (const char* button : {"cancel", "confirm"}) {
+                auto* widget = dialog->findChild<QWidget*>(button);
+                if (popup.intersects(QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()))) {
+                    faults.push_back(name + "'s completions cover " + button);
+                }
+            }
+            QTest::keyClick(dialog->windowHandle(), Qt::Key_Escape);
+        });
+    }
+    steps.push_back([] { openDialog()->reject(); });
+    const auto driver = during(std::move(steps));
+    EXPECT_EQ(choose(), std::nullopt);
+    if (savedHome) {
+        ::setenv("HOME", savedHome->c_str(), 1);
+    } else {
+        ::unsetenv("HOME");
+    }
+    EXPECT_EQ(faults, std::vector<std::string>{});
 }
 
 // Return presses the confirm button wherever the focus is, Cancel included; Space presses the

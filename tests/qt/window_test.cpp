@@ -27,13 +27,13 @@ using test_support::AppHarness;
 // The top-left corner of a widget relative to the content area.
 QPoint inContent(AppHarness& h, const QWidget* widget)
 {
-    return widget->mapTo(h.window()->centralWidget(), QPoint(0, 0));
+    return widget->mapTo(h.find<QWidget>("content"), QPoint(0, 0));
 }
 
 std::vector<QString> columnOrder(AppHarness& h)
 {
     std::vector<QString> names;
-    const QLayout* column = h.window()->centralWidget()->layout();
+    const QLayout* column = h.find<QWidget>("content")->layout();
     for (int i = 0; i < column->count(); ++i) {
         if (const QWidget* widget = column->itemAt(i)->widget()) {
             names.push_back(widget->objectName());
@@ -156,32 +156,45 @@ platform::Rgb rgbOf(QRgb pixel)
     return {qRed(pixel), qGreen(pixel), qBlue(pixel)};
 }
 
-// Tabbing to a button draws a ring around it that stands out from the window by 3:1, in light
-// and dark palettes alike; the ring goes when the focus does.
+// Tabbing to a control draws a ring that stands out from the window by 3:1, in light and dark
+// palettes alike: on a button's edge, and just outside the status, whose text starts at its
+// edge. The ring goes when the focus does.
 TEST(Window, TheFocusedControlWearsARingThatCanBeSeen)
 {
+    struct Control {
+        const char* name;
+        int ringColumn; // relative to the control's left edge
+    };
+    const std::vector<Control> controls = {{"installButton", 0}, {"status", -2}, {"helpButton", 0}};
     const QPalette saved = QApplication::palette();
     for (const QPalette& palette : {QApplication::style()->standardPalette(), darkPalette()}) {
         QApplication::setPalette(palette);
         AppHarness h;
         h.window()->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(h.window()));
+        // The status takes the focus once the first frame is drawn.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return h.status()->focusPolicy() == Qt::StrongFocus; }));
+        auto* content = h.find<QWidget>("content");
         const platform::Rgb window = rgbOf(palette.color(QPalette::Window).rgb());
-        for (auto* button : {h.installButton(), h.find<QPushButton>("helpButton")}) {
-            SCOPED_TRACE(button->objectName().toStdString());
-            // Tab until the button has the focus, as a keyboard user would.
+        for (const Control& control : controls) {
+            auto* widget = h.find<QWidget>(control.name);
+            SCOPED_TRACE(control.name);
+            // Tab until the control has the focus, as a keyboard user would.
             QTest::keyClick(h.window(), Qt::Key_Tab);
-            for (int i = 0; i < 6 && QApplication::focusWidget() != button; ++i) {
+            for (int i = 0; i < 6 && QApplication::focusWidget() != widget; ++i) {
                 QTest::keyClick(h.window(), Qt::Key_Tab);
             }
-            ASSERT_EQ(QApplication::focusWidget(), button);
-            const QImage focused = button->grab().toImage();
+            ASSERT_EQ(QApplication::focusWidget(), widget);
+            const QRect around = widget->geometry().adjusted(-4, -4, 4, 4);
+            const QImage focused = content->grab(around).toImage();
             // The ring's straight left side, halfway down.
-            const QRgb ring = focused.pixel(0, focused.height() / 2);
+            const QRgb ring = focused.pixel(4 + control.ringColumn, focused.height() / 2);
             EXPECT_GE(platform::contrastRatio(rgbOf(ring), window), 3.0);
             QTest::keyClick(h.window(), Qt::Key_Tab);
-            ASSERT_NE(QApplication::focusWidget(), button);
-            EXPECT_NE(button->grab().toImage(), focused);
+            ASSERT_NE(QApplication::focusWidget(), widget);
+            const QImage unfocused = content->grab(around).toImage();
+            EXPECT_NE(unfocused, focused);
+            EXPECT_NE(unfocused.pixel(4 + control.ringColumn, unfocused.height() / 2), ring);
         }
     }
     QApplication::setPalette(saved);
@@ -287,6 +300,8 @@ TEST(Window, HasAFixedContentSizeWithCloseAndMinimiseOnly)
 {
     AppHarness h;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(h.window()));
+    // The screen holds the window: all of the content shows, nothing scrolls.
+    EXPECT_EQ(h.find<QWidget>("content")->size(), QSize(580, 520));
     EXPECT_EQ(h.window()->centralWidget()->size(), QSize(580, 520));
     EXPECT_EQ(h.window()->minimumSize(), h.window()->maximumSize());
     const Qt::WindowFlags flags = h.window()->windowFlags();
@@ -297,6 +312,7 @@ TEST(Window, HasAFixedContentSizeWithCloseAndMinimiseOnly)
     h.status()->setText(QString("A long status text that keeps going ").repeated(12));
     QApplication::processEvents();
     EXPECT_EQ(h.status()->width(), 508);
+    EXPECT_EQ(h.find<QWidget>("content")->size(), QSize(580, 520));
     EXPECT_EQ(h.window()->centralWidget()->size(), QSize(580, 520));
 }
 
