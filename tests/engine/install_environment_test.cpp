@@ -492,18 +492,29 @@ TEST(Install, AWriterWaitingOnAFifoNamedXmlIsLeftWaiting)
 
 namespace {
 
-// Sets or clears a folder's append-only flag (chattr +a); false where the file system has none.
-bool setAppendOnly(const fs::path& folder, bool on)
+// Sets or clears a folder's append-only flag (chattr +a); answers 0, or the errno of the refusal.
+int setAppendOnly(const fs::path& folder, bool on)
 {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    int flags = 0;
-    bool set = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    flags = on ? flags | FS_APPEND_FL : flags & ~FS_APPEND_FL;
-    set = set && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    if (fd >= 0) {
-        ::close(fd);
+    if (fd < 0) {
+        return errno;
     }
-    return set;
+    int flags = 0;
+    int error = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 ? 0 : errno;
+    flags = on ? flags | FS_APPEND_FL : flags & ~FS_APPEND_FL;
+    if (error == 0 && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) != 0) {
+        error = errno;
+    }
+    ::close(fd);
+    return error;
+}
+
+// Why a folder could not be made append-only, for a test's skip.
+std::string appendOnlyRefused(int error)
+{
+    return error == EPERM ? "making a folder append-only needs the capability "
+                            "CAP_LINUX_IMMUTABLE, which this process lacks (root has it)"
+                          : "this file system has no append-only folders";
 }
 
 // An append-only folder takes new entries and lets none be renamed or removed: the install
@@ -514,11 +525,8 @@ TEST(Install, AnAppendOnlyFolderGetsBothManifestsAndNothingElse)
          {PosixOptions::Publication::unnamedFile, PosixOptions::Publication::hiddenTemporary}) {
         EngineFolders folders;
         folders.temp.makeFolder("Documents/wef");
-        if (!setAppendOnly(folders.destinationPath(), true)) {
-            GTEST_SKIP() << (errno == EPERM
-                                 ? "making a folder append-only needs the capability "
-                                   "CAP_LINUX_IMMUTABLE, which this process lacks (root has it)"
-                                 : "this file system has no append-only folders");
+        if (const int error = setAppendOnly(folders.destinationPath(), true); error != 0) {
+            GTEST_SKIP() << appendOnlyRefused(error);
         }
         PosixOptions chosen;
         chosen.publication = publication;
@@ -541,8 +549,8 @@ TEST(Install, AnEmptyFileLeftInAnAppendOnlyFolderIsFinished)
 {
     EngineFolders folders;
     folders.temp.write("Documents/wef/zarpel.xml", "");
-    if (!setAppendOnly(folders.destinationPath(), true)) {
-        GTEST_SKIP() << "this file system has no append-only folders (needs CAP_LINUX_IMMUTABLE)";
+    if (const int error = setAppendOnly(folders.destinationPath(), true); error != 0) {
+        GTEST_SKIP() << appendOnlyRefused(error);
     }
     std::string failure;
     try {
