@@ -598,6 +598,9 @@ void FolderPanelDialog::showPathField(const QString& text)
 
 void FolderPanelDialog::hidePathField()
 {
+    // With no prefix, a listing that arrives late matches nothing typed, and the completer does
+    // not open its list again over the folders, where it would take the next key.
+    pathField_->completer()->setCompletionPrefix(QString());
     pathField_->completer()->popup()->hide();
     pathField_->hide();
     path_->show();

@@ -12,12 +12,14 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCompleter>
+#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStyle>
 #include <QTest>
 #include <QTimer>
@@ -341,6 +343,46 @@ INSTANTIATE_TEST_SUITE_P(
                type("do"), press(Qt::Key_Return), press(Qt::Key_Return)},
               documentsPath}),
     [](const ::testing::TestParamInfo<Route>& info) { return std::string(info.param.name); });
+
+// A folder's names are read in the background and may arrive after its path was typed and
+// taken: the completions must not open again over the folder list, where they would take the
+// next Return. Here Documents is made only once its path is typed, so the listing that names it
+// arrives after Return.
+TEST_F(RealPanel, CompletionsArrivingLateStayClosedOnceThePathIsTaken)
+{
+    std::filesystem::remove(documents.path());
+    temp.makeFolder("Library/Containers/com.microsoft.Powerpoint/Data/Other");
+    const std::string data = documents.parent().path();
+    bool shownOverTheList = true;
+    const auto driver = during({
+        [&] { send(openDialog(), press(Qt::Key_Slash), temp.path().string()); },
+        [&] {
+            platform::FolderPanelDialog* dialog = openDialog();
+            send(dialog,
+                 typePathInTemp("Library/Containers/com.microsoft.Powerpoint/Data/Documents"),
+                 temp.path().string());
+            auto* names = static_cast<QFileSystemModel*>(
+                dialog->findChild<QLineEdit*>("pathField")->completer()->model());
+            // Data read ("Other" in it), so nothing matches the path typed.
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return names->rowCount(names->index(QString::fromStdString(data))) == 1; }));
+            std::filesystem::create_directory(documents.path());
+            QSignalSpy listed(names, &QFileSystemModel::directoryLoaded);
+            send(dialog, press(Qt::Key_Return), temp.path().string());
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return listed.contains(QVariantList{QString::fromStdString(data)}); }));
+            QCoreApplication::processEvents();
+            shownOverTheList =
+                dialog->findChild<QLineEdit*>("pathField")->completer()->popup()->isVisible();
+        },
+        [&] { send(openDialog(), press(Qt::Key_Return), temp.path().string()); },
+        [&] { openDialog()->reject(); },
+    });
+    const auto chosen = choose();
+    EXPECT_FALSE(shownOverTheList);
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(chosen->standardized().path(), documents.path());
+}
 
 // The controls in the order Tab reaches them from the folder list, where the focus starts; the
 // path field while it is shown.
