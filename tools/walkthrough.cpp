@@ -4,7 +4,6 @@
 // folder panel) through it on the offscreen platform, from the keyboard as a person would, and
 // saves a picture at launch and after each step, with the window's title.
 //
-//   walkthrough list                         the states: name, a tab, what it shows
 //   walkthrough instructions STATE HOME      what to try in the state, once HOME is arranged
 //   walkthrough instructions-appkit STATE HOME   the same in the Mac program on GNUstep
 //   walkthrough arrange STATE HOME           prepares HOME
@@ -49,7 +48,8 @@ enum class Answer { none, cancel, refuseThenCancel, documents };
 
 struct State {
     const char* name;
-    const char* shows;
+    // Read from walkthrough_states.tsv (see states()).
+    std::string shows{};
     // What the window answers once the panel has been answered (or, without a panel, at once).
     const char* outcome;
     bool powerPoint = true;
@@ -76,47 +76,63 @@ void write(const fs::path& file, const std::string& text)
     std::ofstream(file, std::ios::binary) << text;
 }
 
+// The states' names and what each shows are listed in walkthrough_states.tsv, which is copied
+// beside this program and which scripts/walkthrough reads before anything is built; each state's
+// arrangement is here. The two must name the same states, in the same order.
+std::vector<State> withWhatEachShows(std::vector<State> all)
+{
+    std::ifstream list(here() / "walkthrough_states.tsv");
+    std::string line;
+    std::size_t count = 0;
+    for (; std::getline(list, line); ++count) {
+        const auto tab = line.find('\t');
+        if (count == all.size() || tab == std::string::npos ||
+            line.substr(0, tab) != all[count].name) {
+            break;
+        }
+        all[count].shows = line.substr(tab + 1);
+    }
+    if (count != all.size() || std::getline(list, line)) {
+        std::fprintf(stderr, "walkthrough: walkthrough_states.tsv beside the program does not "
+                             "list the states it arranges, in their order\n");
+        std::exit(1);
+    }
+    return all;
+}
+
 const std::vector<State>& states()
 {
-    static const std::vector<State> all = {
+    static const std::vector<State> all = withWhatEachShows({
         {.name = "not-installed",
-         .shows = "PowerPoint is not installed",
          .outcome = "the window asks you to install and open PowerPoint once; no panel opens",
          .powerPoint = false,
          .answer = Answer::none},
         {.name = "never-opened",
-         .shows = "PowerPoint has never been opened",
          .outcome = "the window asks you to open PowerPoint once so that it prepares its "
                     "folders; no panel opens",
          .container = false,
          .answer = Answer::none},
         {.name = "running",
-         .shows = "PowerPoint is running",
          .outcome = "the window asks you to save your presentation and quit PowerPoint; no "
                     "panel opens",
          .running = true,
          .answer = Answer::none},
         {.name = "panel",
-         .shows = "The folder panel with its message",
          .outcome = "the panel opens in PowerPoint's container; Escape (or Cancel) closes it "
                     "and the window says that setup was cancelled",
          .answer = Answer::cancel},
         {.name = "refusal",
-         .shows = "The panel refuses a folder other than Documents",
          .outcome = "Return in the panel confirms the container, which is refused: the panel "
                     "says why and stays open; Escape then cancels",
          .answer = Answer::refuseThenCancel},
         {.name = "success",
-         .shows = "Setup succeeded",
          .outcome = "the window says \"Zarpel is ready.\" and offers Open PowerPoint"},
         {.name = "success-kept",
-         .shows = "Setup succeeded, keeping a copy installed before",
          .outcome = "the window says \"Zarpel is ready.\" and that your existing connections "
                     "were preserved",
          .arrange =
              [](const fs::path& wef) { write(wef / "Zarpel (old).xml", shipped("zarpel.xml")); }},
         {.name = "foreign-file",
-         .shows = "A foreign file named zarpel.xml is in the way",
          .outcome = "the window says that a file named zarpel.xml is in the way; nothing is "
                     "changed",
          .arrange =
@@ -125,7 +141,6 @@ const std::vector<State>& states()
                                            "</Id></OfficeApp>");
              }},
         {.name = "two-copies",
-         .shows = "Two copies of the add-in are installed",
          .outcome = "the window says that the add-in is installed twice; nothing is changed",
          .arrange =
              [](const fs::path& wef) {
@@ -133,14 +148,13 @@ const std::vector<State>& states()
                  write(wef / "second.xml", shipped("zarpel.xml"));
              }},
         {.name = "redirected",
-         .shows = "The add-in folder is a symbolic link",
          .outcome = "the window refuses the redirected add-in folder; nothing is changed",
          .arrange =
              [](const fs::path& wef) {
                  fs::create_directories(wef.parent_path().parent_path() / "elsewhere");
                  fs::create_symlink(wef.parent_path().parent_path() / "elsewhere", wef);
              }},
-    };
+    });
     return all;
 }
 
@@ -197,8 +211,8 @@ void appKitPanelSteps(Answer answer)
 // program on GNUstep, whose panel differs from the Qt one.
 void instructions(const State& state, const fs::path& home, bool appKit = false)
 {
-    std::printf("%s. Press Return in the window (or click \"Set up Zarpel\"): %s.\n", state.shows,
-                state.outcome);
+    std::printf("%s. Press Return in the window (or click \"Set up Zarpel\"): %s.\n",
+                state.shows.c_str(), state.outcome);
     if (appKit) {
         appKitPanelSteps(state.answer);
     }
@@ -418,7 +432,7 @@ int pictures(const State& state, const fs::path& home, const fs::path& out, int 
 
 int usage()
 {
-    std::fprintf(stderr, "usage: walkthrough list | instructions STATE HOME | arrange STATE HOME "
+    std::fprintf(stderr, "usage: walkthrough instructions STATE HOME | arrange STATE HOME "
                          "| pictures STATE HOME FOLDER\nThe states:");
     for (const State& state : states()) {
         std::fprintf(stderr, " %s", state.name);
@@ -434,12 +448,6 @@ int main(int argc, char** argv)
 {
     using namespace zarpel;
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (mode == "list" && argc == 2) {
-        for (const State& state : states()) {
-            std::printf("%s\t%s\n", state.name, state.shows);
-        }
-        return 0;
-    }
     const State* state = argc > 2 ? find(argv[2]) : nullptr;
     if (state == nullptr) {
         return usage();

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The walk-through ended by a hang-up (its terminal closed) or a termination while the program
 # is open: nothing it started is left running and its throw-away home is gone; the user's home
-# is untouched. And the command it prints for "never-opened" prepares PowerPoint's folders in
-# the throw-away home, not in the user's. The pictures page reads as it was written: each
-# picture's text (alt) is its caption, quotes included. Run under an X display: the windows need
-# one.
+# is untouched. An unknown state is refused before anything is built. And the command it prints
+# for "never-opened" prepares PowerPoint's folders in the throw-away home, not in the user's. The
+# pictures page reads as it was written: each picture's text (alt) is its caption, quotes
+# included. Run under an X display: the windows need one.
 # Usage: walkthrough_test.sh SOURCE_DIR BUILD_DIR
 set -uo pipefail
 source_dir=$1
@@ -65,6 +65,21 @@ else
     [ -z "$(ls -A "$work/never/user")" ] ||
         fail "never-opened: the user's home was changed: $(ls -A "$work/never/user")"
 fi
+# An unknown state is answered at once, with the states, before anything is installed or built:
+# here the build and the installer are stand-ins that only record being asked.
+mkdir -p "$work/path"
+for command in cmake apt-get sudo; do
+    printf '#!/bin/sh\necho "%s" >>"%s/asked"\nexit 1\n' "$command" "$work" >"$work/path/$command"
+    chmod +x "$work/path/$command"
+done
+PATH="$work/path:$PATH" DISPLAY=:0 "$source_dir/scripts/walkthrough" no-such-state \
+    >"$work/unknown.log" 2>&1
+status=$?
+[ "$status" -eq 2 ] || fail "an unknown state: status $status, not 2"
+grep -qF 'There is no state "no-such-state". The states:' "$work/unknown.log" &&
+    grep -q ' 1  not-installed  –  PowerPoint is not installed$' "$work/unknown.log" ||
+    fail "an unknown state: $(cat "$work/unknown.log")"
+[ ! -e "$work/asked" ] || fail "an unknown state: asked for $(tr '\n' ' ' <"$work/asked")"
 # Every caption of the pictures page, as a browser reads it, against the picture's text.
 if ZARPEL_BUILD="$build" "$source_dir/scripts/walkthrough" --pictures "$work/pictures" \
     >"$work/pictures.log" 2>&1; then
