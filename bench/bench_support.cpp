@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 extern char** environ;
 
@@ -167,6 +169,37 @@ Figure alternate(int rounds, const std::function<double()>& measured,
             quartile(a, 0.5),      quartile(b, 0.5)};
 }
 
+std::optional<FirstFrames> alternateFirstFrames(int warmUps, int rounds,
+                                                const std::vector<std::string>& measured,
+                                                const std::vector<std::string>& reference,
+                                                const std::vector<std::string>& environment)
+{
+    bool failed = false;
+    FirstFrames result;
+    const auto start = [&](const std::vector<std::string>& program, std::vector<long>* peaks) {
+        const auto run = runToFirstFrame(program, environment);
+        if (!run) {
+            failed = true;
+            return 1.0;
+        }
+        if (peaks != nullptr) {
+            peaks->push_back(run->peakKiB);
+        }
+        return run->seconds;
+    };
+    for (int i = 0; i < warmUps; ++i) {
+        start(measured, nullptr);
+        start(reference, nullptr);
+    }
+    result.figure = alternate(
+        rounds, [&] { return start(measured, &result.measuredPeaks); },
+        [&] { return start(reference, &result.referencePeaks); });
+    if (failed) {
+        return std::nullopt;
+    }
+    return result;
+}
+
 void printFigure(const std::string& label, const Figure& figure, const std::string& goal)
 {
     std::printf("%s: %.3f (quartiles %.3f to %.3f over %d pairs; medians %s against %s; goal %s)\n",
@@ -187,6 +220,27 @@ std::string duration(double seconds)
         std::snprintf(text, sizeof(text), "%.1f ms", seconds * 1e3);
     }
     return text;
+}
+
+namespace {
+
+double median(std::vector<long> values)
+{
+    std::sort(values.begin(), values.end());
+    return static_cast<double>(values[values.size() / 2]);
+}
+
+} // namespace
+
+void printPeakMemory(const std::string& against, std::vector<long> measured,
+                     std::vector<long> reference)
+{
+    const double a = median(std::move(measured));
+    const double b = median(std::move(reference));
+    std::printf("peak memory at the first frame / %s: %.3f (%.0f KiB against %.0f KiB; goal "
+                "none)\n",
+                against.c_str(), a / b, a, b);
+    std::fflush(stdout);
 }
 
 namespace {
@@ -261,6 +315,60 @@ int pinToOneProcessor()
                 CPU_COUNT(&allowed));
     std::fflush(stdout);
     return chosen;
+}
+
+std::optional<VirtualDisplay> VirtualDisplay::start()
+{
+    int answer[2];
+    if (::pipe(answer) != 0) {
+        return std::nullopt;
+    }
+    const std::string fd = std::to_string(answer[1]);
+    const char* argv[] = {"Xvfb",         "-displayfd", fd.c_str(), "-screen", "0",
+                          "1280x1024x24", "-nolisten",  "tcp",      nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, answer[0]);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t server = 0;
+    const int spawned =
+        posix_spawnp(&server, "Xvfb", &actions, nullptr, const_cast<char* const*>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(answer[1]);
+    // Xvfb writes its display number once it accepts connections.
+    std::string number;
+    char c = 0;
+    while (spawned == 0 && ::read(answer[0], &c, 1) == 1 && c != '\n') {
+        number += c;
+    }
+    ::close(answer[0]);
+    if (spawned != 0) {
+        return std::nullopt;
+    }
+    VirtualDisplay display(server);
+    if (number.empty()) {
+        return std::nullopt;
+    }
+    ::setenv("DISPLAY", (":" + number).c_str(), 1);
+    return display;
+}
+
+VirtualDisplay::VirtualDisplay(pid_t server)
+    : server_(server)
+{
+}
+
+VirtualDisplay::VirtualDisplay(VirtualDisplay&& other) noexcept
+    : server_(std::exchange(other.server_, 0))
+{
+}
+
+VirtualDisplay::~VirtualDisplay()
+{
+    if (server_ > 0) {
+        ::kill(server_, SIGTERM);
+        ::waitpid(server_, nullptr, 0);
+    }
 }
 
 } // namespace zarpel::bench

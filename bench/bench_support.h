@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -46,13 +47,47 @@ struct Figure {
 // machine's load falls on both alike. Each function answers the seconds of one run.
 Figure alternate(int rounds, const std::function<double()>& measured,
                  const std::function<double()>& reference);
+// Start-up pairs: each program run to its window's first frame, `warmUps` times each unmeasured,
+// then alternately `rounds` times (alternate). Beside the figure, each side's peak memory at
+// its first frames. None when a run failed.
+struct FirstFrames {
+    Figure figure;
+    std::vector<long> measuredPeaks;
+    std::vector<long> referencePeaks;
+};
+std::optional<FirstFrames> alternateFirstFrames(int warmUps, int rounds,
+                                                const std::vector<std::string>& measured,
+                                                const std::vector<std::string>& reference,
+                                                const std::vector<std::string>& environment);
 // "label: ratio (quartiles low to high over n pairs; medians a against b; goal ...)".
 void printFigure(const std::string& label, const Figure& figure, const std::string& goal);
 // "1.23 s", "456 ms" or "7.8 ms".
 std::string duration(double seconds);
+// "peak memory at the first frame / against: ratio (a KiB against b KiB; goal none)", from the
+// medians of each side's peaks.
+void printPeakMemory(const std::string& against, std::vector<long> measured,
+                     std::vector<long> reference);
 
 // Keeps this process and everything it starts on one processor, for steadier timings: of those
 // it may use, the idlest at this moment. Answers that processor, or -1 when none was pinned.
 int pinToOneProcessor();
+
+// A virtual display server (Xvfb) started from this process, so that it runs on the processor
+// this process is pinned to, with DISPLAY set to it for what this process starts; stopped when
+// this ends.
+class VirtualDisplay {
+public:
+    // None when Xvfb could not be started or named no display.
+    static std::optional<VirtualDisplay> start();
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+    VirtualDisplay(VirtualDisplay&& other) noexcept;
+    VirtualDisplay& operator=(VirtualDisplay&&) = delete;
+    ~VirtualDisplay();
+
+private:
+    explicit VirtualDisplay(pid_t server);
+    pid_t server_;
+};
 
 } // namespace zarpel::bench
