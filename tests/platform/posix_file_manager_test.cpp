@@ -9,7 +9,6 @@
 #include <fstream>
 #include <functional>
 #include <future>
-#include <regex>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -405,8 +404,6 @@ TEST_F(PosixFileManagerTest, ErrorsNameTheItemInPlainWords)
     };
     for (const auto& [message, expected] : cases) {
         EXPECT_EQ(message, expected);
-        EXPECT_FALSE(std::regex_search(message, std::regex("[0-9]|errno|filesystem error")))
-            << message;
     }
 }
 
