@@ -634,7 +634,7 @@ TEST_F(RealPanel, EveryControlShowsItsFocus)
 // A long folder name is elided in the middle, and the whole name is its tooltip.
 TEST_F(RealPanel, ElidesALongNameInTheMiddle)
 {
-    const std::string longName = std::string(60, 'a') + "-middle-" + std::string(60, 'z');
+    const std::string longName = std::string(60, 'a').append("-middle-").append(60, 'z');
     temp.makeFolder(container + "/" + longName);
     const auto driver = during({[&] {
         auto* folders = openDialog()->findChild<QTreeView*>("folders");

@@ -3,6 +3,7 @@
 #include "platform/location.h"
 #include "tests/support/temp_folder.h"
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -19,7 +20,10 @@ public:
 
     TempFolder temp;
     std::string container() const { return "Library/Containers/com.microsoft.Powerpoint"; }
-    std::string documents() const { return container() + "/Data/Documents"; }
+    std::string documents() const
+    {
+        return (std::filesystem::path(container()) / "Data/Documents").string();
+    }
     platform::Location documentsLocation() const;
 
 private:
