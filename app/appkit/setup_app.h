@@ -24,7 +24,10 @@ class SetupFlow;
 // The four objects stay empty until launching has finished; the platform's services come in here.
 - (instancetype)initWithServices:(const zarpel::platform::Services&)services;
 
+// Builds and shows the window; the main menu follows on the run loop's next turn.
 - (void)applicationDidFinishLaunching:(NSNotification*)notification;
+// The main menu: one menu whose one entry, Quit (Command-Q), ends the program.
+- (void)installMainMenu;
 // "Set up Zarpel": the whole setup run; its outcome is the status text.
 - (void)install;
 // "Open PowerPoint": starts PowerPoint when it is installed; nothing is shown.

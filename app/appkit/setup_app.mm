@@ -169,10 +169,19 @@ NSMenu* mainMenu()
     [stack addArrangedSubview:zarpel::button(texts::helpButton, self, @selector(openHelp),
                                              NSBezelStyleInline)];
 
-    [app setMainMenu:zarpel::mainMenu()];
     [_window center];
     [_window makeKeyAndOrderFront:nil];
     [app activateIgnoringOtherApps:YES];
+    // The menu bar is no part of the window's first frame: it is set on the run loop's next turn,
+    // once the frame is on its way (on GNUstep building it costs more than the whole window). The
+    // turn fires its due timers before it polls for input, so a key pressed once the window is
+    // up, Command-Q among them, finds the menu in place.
+    [self performSelector:@selector(installMainMenu) withObject:nil afterDelay:0];
+}
+
+- (void)installMainMenu
+{
+    [[NSApplication sharedApplication] setMainMenu:zarpel::mainMenu()];
 }
 
 - (void)install

@@ -50,7 +50,13 @@ struct MacWindow {
             initWithServices:platform::Services{workspace, bundle, realFileManager(), asked}]);
         [app.get() applicationDidFinishLaunching:nil];
     }
-    ~MacWindow() { [window() close]; }
+    // What the launch left for the run loop's next turn goes with the window, as it goes with a
+    // process that quits: a later test's turn must not set this launch's menu.
+    ~MacWindow()
+    {
+        [NSObject cancelPreviousPerformRequestsWithTarget:app.get()];
+        [window() close];
+    }
 
     NSWindow* window() { return [app.get() window]; }
     NSStackView* column() { return [[[window() contentView] subviews] objectAtIndex:0]; }
@@ -231,10 +237,53 @@ TEST(MacWindow, LeavesThePictureOutWhenItIsMissingOrBroken)
     }
 }
 
-TEST(MacWindow, HasOneMenuWhoseOnlyEntryQuits)
+} // namespace
+} // namespace zarpel
+
+// Answers whether the application may quit as a user's Cancel would, and counts the questions:
+// a Quit that reaches terminate: asks it, and the process lives on.
+@interface ZarpelQuitRecorder : NSObject <NSApplicationDelegate> {
+@public
+    int asked;
+}
+- (NSApplicationTerminateReply)applicationShouldTerminate:(NSApplication*)sender;
+@end
+
+@implementation ZarpelQuitRecorder
+- (NSApplicationTerminateReply)applicationShouldTerminate:(NSApplication*)sender
 {
+    (void)sender;
+    ++asked;
+    return NSTerminateCancel;
+}
+@end
+
+namespace zarpel {
+namespace {
+
+// Turns the main run loop, as the event loop does while it waits for the user's first key, until
+// `done` holds or five seconds have passed.
+bool turnRunLoopUntil(const std::function<bool()>& done)
+{
+    NSDate* deadline = [NSDate dateWithTimeIntervalSinceNow:5];
+    while (!done() && [deadline timeIntervalSinceNow] > 0) {
+        [[NSRunLoop currentRunLoop] runMode:NSDefaultRunLoopMode
+                                 beforeDate:[NSDate dateWithTimeIntervalSinceNow:0.05]];
+    }
+    return done();
+}
+
+TEST(MacWindow, HasOneMenuWhoseOnlyEntryQuitsFromTheTurnAfterLaunching)
+{
+    NSApplication* application = [NSApplication sharedApplication];
+    [application setMainMenu:nil];
     MacWindow w;
-    NSMenu* menu = [[NSApplication sharedApplication] mainMenu];
+    // The window's first frame does not wait for the menu bar: it comes on the run loop's next
+    // turn, before any key the user presses is read.
+    EXPECT_EQ([application mainMenu], nil);
+    ASSERT_TRUE(turnRunLoopUntil([&] { return [application mainMenu] != nil; }));
+
+    NSMenu* menu = [application mainMenu];
     ASSERT_EQ([menu numberOfItems], 1);
     NSMenu* submenu = [[menu itemAtIndex:0] submenu];
     ASSERT_EQ([submenu numberOfItems], 1);
@@ -244,8 +293,29 @@ TEST(MacWindow, HasOneMenuWhoseOnlyEntryQuits)
     EXPECT_EQ([quit target], nil);
     EXPECT_EQ(str([quit keyEquivalent]), "q");
     EXPECT_EQ([quit keyEquivalentModifierMask], NSUInteger { NSEventModifierFlagCommand });
-    EXPECT_TRUE([w.app.get()
-        applicationShouldTerminateAfterLastWindowClosed:[NSApplication sharedApplication]]);
+    EXPECT_TRUE([w.app.get() applicationShouldTerminateAfterLastWindowClosed:application]);
+
+    // Command-Q, offered to the menu bar as the application offers a key equivalent, reaches
+    // terminate:, which asks the application's delegate.
+    Strong<ZarpelQuitRecorder> recorder =
+        Strong<ZarpelQuitRecorder>::adopt([[ZarpelQuitRecorder alloc] init]);
+    id previous = [application delegate];
+    [application setDelegate:recorder.get()];
+    NSEvent* commandQ = [NSEvent keyEventWithType:NSEventTypeKeyDown
+                                         location:NSZeroPoint
+                                    modifierFlags:NSEventModifierFlagCommand
+                                        timestamp:0
+                                     windowNumber:[w.window() windowNumber]
+                                          context:nil
+                                       characters:@"q"
+                      charactersIgnoringModifiers:@"q"
+                                        isARepeat:NO
+                                          keyCode:12];
+    EXPECT_TRUE([menu performKeyEquivalent:commandQ]);
+    // GNUstep sends a menu item's action once the run loop has turned.
+    EXPECT_TRUE(turnRunLoopUntil([&] { return recorder.get()->asked > 0; }));
+    [application setDelegate:previous];
+    EXPECT_EQ(recorder.get()->asked, 1);
 }
 
 // Lays the window out as it is before it is drawn (GNUstep's stand-in column lays itself out
