@@ -130,11 +130,6 @@ class Case:
         env = dict(os.environ, HOME=home, XDG_DATA_HOME=f"{home}/.local/share",
                    XDG_DATA_DIRS=f"{home}/.local/none", XDG_CONFIG_HOME=f"{home}/.config",
                    XDG_RUNTIME_DIR=work, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
-        # Under AddressSanitizer: xkbcommon hands strndup a keymap name that is not
-        # NUL-terminated, with its length; the strict string check reads past it.
-        if "ASAN_OPTIONS" in env:
-            env["ASAN_OPTIONS"] = env["ASAN_OPTIONS"].replace("strict_string_checks=1",
-                                                              "strict_string_checks=0")
         self.process = subprocess.Popen([program], env=env)
 
     def fail(self, what):
