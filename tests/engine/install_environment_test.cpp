@@ -25,6 +25,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -35,12 +36,13 @@ namespace {
 namespace fs = std::filesystem;
 using platform::PosixOptions;
 using test_support::EngineFolders;
+using test_support::inChild;
+using test_support::notRunning;
 using test_support::shippedManifest;
 using test_support::snapshot;
 using test_support::Snapshot;
 using test_support::zarpelManifest;
 
-const auto notRunning = [] { return false; };
 const Snapshot bothManifests{
     {"zarpel.xml", "file:" + shippedManifest("zarpel.xml")},
     {"zarpel_presenter.xml", "file:" + shippedManifest("zarpel_presenter.xml")},
@@ -52,23 +54,6 @@ PosixOptions options(PosixOptions::Publication publication, std::function<void()
     chosen.publication = publication;
     chosen.beforeChange = std::move(beforeChange);
     return chosen;
-}
-
-// Runs `body` in a child process and answers its exit code, or -signal.
-int inChild(const std::function<int()>& body)
-{
-    const pid_t child = ::fork();
-    if (child == 0) {
-        int code = 99;
-        try {
-            code = body();
-        } catch (...) {
-        }
-        ::_exit(code);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFSIGNALED(status) ? -WTERMSIG(status) : WEXITSTATUS(status);
 }
 
 // Installs in a child process and answers 0 when both manifests were installed.
@@ -517,6 +502,22 @@ std::string appendOnlyRefused(int error)
                           : "this file system has no append-only folders";
 }
 
+// An install into the append-only destination: its error (empty when none) and what the
+// destination then holds. The folder is made ordinary again for its removal.
+std::pair<std::string, Snapshot> installIntoAppendOnly(const EngineFolders& folders,
+                                                       platform::FileManager& files)
+{
+    std::string failure;
+    try {
+        ZarpelSetup::install(folders.resources, folders.destination, notRunning, files);
+    } catch (const std::exception& error) {
+        failure = error.what();
+    }
+    Snapshot after = snapshot(folders.destinationPath());
+    setAppendOnly(folders.destinationPath(), false);
+    return {failure, after};
+}
+
 // An append-only folder takes new entries and lets none be renamed or removed: the install
 // names its files in a way that needs neither, and leaves nothing else there.
 TEST(Install, AnAppendOnlyFolderGetsBothManifestsAndNothingElse)
@@ -531,14 +532,7 @@ TEST(Install, AnAppendOnlyFolderGetsBothManifestsAndNothingElse)
         PosixOptions chosen;
         chosen.publication = publication;
         platform::PosixFileManager files(chosen);
-        std::string failure;
-        try {
-            ZarpelSetup::install(folders.resources, folders.destination, notRunning, files);
-        } catch (const std::exception& error) {
-            failure = error.what();
-        }
-        const Snapshot after = snapshot(folders.destinationPath());
-        setAppendOnly(folders.destinationPath(), false);
+        const auto [failure, after] = installIntoAppendOnly(folders, files);
         EXPECT_EQ(failure, "");
         EXPECT_EQ(after, bothManifests);
     }
@@ -552,15 +546,7 @@ TEST(Install, AnEmptyFileLeftInAnAppendOnlyFolderIsFinished)
     if (const int error = setAppendOnly(folders.destinationPath(), true); error != 0) {
         GTEST_SKIP() << appendOnlyRefused(error);
     }
-    std::string failure;
-    try {
-        ZarpelSetup::install(folders.resources, folders.destination, notRunning,
-                             test_support::realFileManager());
-    } catch (const std::exception& error) {
-        failure = error.what();
-    }
-    const Snapshot after = snapshot(folders.destinationPath());
-    setAppendOnly(folders.destinationPath(), false);
+    const auto [failure, after] = installIntoAppendOnly(folders, test_support::realFileManager());
     EXPECT_EQ(failure, "");
     EXPECT_EQ(after, bothManifests);
 }

@@ -19,28 +19,11 @@ namespace {
 namespace fs = std::filesystem;
 using platform::PosixOptions;
 using test_support::EngineFolders;
+using test_support::inChild;
+using test_support::notRunning;
 using test_support::shippedManifest;
 using test_support::snapshot;
 using test_support::Snapshot;
-
-const auto notRunning = [] { return false; };
-
-// Runs `body` in a child process and answers how it ended: its exit code, or -signal.
-int inChild(const std::function<int()>& body)
-{
-    const pid_t child = ::fork();
-    if (child == 0) {
-        int code = 99;
-        try {
-            code = body();
-        } catch (...) {
-        }
-        ::_exit(code);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFSIGNALED(status) ? -WTERMSIG(status) : WEXITSTATUS(status);
-}
 
 struct CrashCase {
     const char* name;

@@ -25,11 +25,10 @@ namespace {
 namespace fs = std::filesystem;
 using platform::PosixOptions;
 using test_support::EngineFolders;
+using test_support::notRunning;
 using test_support::shippedManifest;
 using test_support::snapshot;
 using test_support::Snapshot;
-
-const auto notRunning = [] { return false; };
 
 // Why FUSE cannot be used here, or empty when it can.
 std::string fuseUnusable()

@@ -1,5 +1,8 @@
 #include "tests/support/engine_fixture.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace zarpel::test_support {
 
 std::string shippedManifest(std::string_view fileName)
@@ -19,6 +22,22 @@ EngineFolders::EngineFolders()
     for (const auto& [fileName, identifier] : ZarpelSetup::components) {
         temp.write("resources/" + std::string(fileName), shippedManifest(fileName));
     }
+}
+
+int inChild(const std::function<int()>& body)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        int code = 99;
+        try {
+            code = body();
+        } catch (...) {
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFSIGNALED(status) ? -WTERMSIG(status) : WEXITSTATUS(status);
 }
 
 } // namespace zarpel::test_support

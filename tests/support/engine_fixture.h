@@ -4,6 +4,7 @@
 #include "tests/support/temp_folder.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace zarpel::test_support {
@@ -30,5 +31,15 @@ struct EngineFolders {
     EngineFolders();
     std::filesystem::path destinationPath() const { return destination.path(); }
 };
+
+// PowerPoint is not running: what the install asks before it changes anything.
+inline bool notRunning()
+{
+    return false;
+}
+
+// Runs `body` in a child process and answers how it ended: its exit code (99 when it threw), or
+// -signal.
+int inChild(const std::function<int()>& body);
 
 } // namespace zarpel::test_support
