@@ -80,9 +80,10 @@ grep -qF 'There is no state "no-such-state". The states:' "$work/unknown.log" &&
     grep -q ' 1  not-installed  –  PowerPoint is not installed$' "$work/unknown.log" ||
     fail "an unknown state: $(cat "$work/unknown.log")"
 [ ! -e "$work/asked" ] || fail "an unknown state: asked for $(tr '\n' ' ' <"$work/asked")"
-# Every caption of the pictures page, as a browser reads it, against the picture's text.
-if ZARPEL_BUILD="$build" "$source_dir/scripts/walkthrough" --pictures "$work/pictures" \
-    >"$work/pictures.log" 2>&1; then
+# Every caption of the pictures page, as a browser reads it, against the picture's text: the Qt
+# program's pictures, without building the Mac window's (the pictures stage makes those).
+if ZARPEL_BUILD="$build" ZARPEL_GNUSTEP_BUILD="" "$source_dir/scripts/walkthrough" \
+    --pictures "$work/pictures" >"$work/pictures.log" 2>&1; then
     /usr/bin/python3 - "$work/pictures/index.html" <<'PY' || fail "the pictures page is malformed"
 import html.parser, sys
 class Page(html.parser.HTMLParser):
