@@ -17,10 +17,9 @@
 #include <unicode/locid.h>
 #include <unicode/ucnv.h>
 #include <unicode/unistr.h>
+#endif
 
 namespace zarpel {
-
-#endif
 
 namespace {
 
