@@ -139,17 +139,38 @@ std::unique_ptr<Folder> PosixFileManager::openFolder(const Location& location)
         if (fd.valid()) {
             return std::make_unique<PosixFolder>(std::move(fd), folder, options_);
         }
-        if (errno == ELOOP) {
+        const int error = errno;
+        if (error == ELOOP) {
             fail(FileError::Operation::list, folder, ELOOP);
         }
-        // Missing, or refused by a sandbox's filter (EPERM), or given flags it does not know:
-        // the walk serves from now on.
-        if (errno == ENOSYS || errno == EPERM || errno == EINVAL) {
-            oneCallRefused_ = true;
+        if (error == ENOSYS || error == EPERM || error == EINVAL) {
+            if (oneCallRefusedForEveryPath()) {
+                // Missing, or refused by a sandbox's filter, or given flags it does not know:
+                // the walk serves from now on.
+                oneCallRefused_ = true;
+            } else if (error == EPERM) {
+                // Refused for this path alone (a sandbox, or a declined consent): that is the
+                // answer, and the next open tries the one call again.
+                fail(FileError::Operation::list, folder, EPERM);
+            }
         }
         // Any other failure is told by the walk, which knows the component it met it on.
     }
     return openComponentByComponent(folder);
+}
+
+// Whether the one call is refused as such rather than for the path it was given. On macOS the
+// call is open(2) with O_NOFOLLOW_ANY, which every macOS the program runs on has (from 11): a
+// refusal there is the path's. On Linux a filter that refuses openat2, or a kernel without it,
+// refuses it for the root folder too.
+bool PosixFileManager::oneCallRefusedForEveryPath()
+{
+#if defined(O_NOFOLLOW_ANY)
+    return false;
+#else
+    const Descriptor root(openWithoutAnyLink("/"));
+    return !root.valid() && (errno == ENOSYS || errno == EPERM || errno == EINVAL);
+#endif
 }
 
 // Walks from the root with search permission only, as far as the folder itself, which is

@@ -20,12 +20,21 @@ public:
     FileType itemType(const Location& item) override;
     std::unique_ptr<Folder> openFolder(const Location& folder) override;
 
+    // Whether folders are now opened component by component from the root, the system's one
+    // call having been refused as such (or the options asking for it).
+    bool opensComponentByComponent() const noexcept
+    {
+        return options_->openComponentByComponent || oneCallRefused_;
+    }
+
 private:
     std::unique_ptr<Folder> openComponentByComponent(const Location& folder) const;
+    static bool oneCallRefusedForEveryPath();
 
     std::shared_ptr<const PosixOptions> options_;
-    // The system's one call for opening a path was refused (missing, or filtered by a sandbox):
-    // every later folder is opened component by component.
+    // The system's one call for opening a path was refused as such (missing, or filtered by a
+    // sandbox's seccomp filter), not for one path: every later folder is opened component by
+    // component.
     std::atomic<bool> oneCallRefused_ = false;
 };
 

@@ -3,15 +3,22 @@
 #include "tests/support/temp_folder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <future>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#ifdef __linux__
+#include <poll.h>
+#include <sys/fanotify.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -200,6 +207,94 @@ INSTANTIATE_TEST_SUITE_P(Resolution, OpeningByPath, ::testing::Values(false, tru
                          [](const auto& info) {
                              return info.param ? "ComponentByComponent" : "InOneCall";
                          });
+
+#ifdef __linux__
+// Refuses every opening of one folder with EPERM while refusing() is set, as a sandbox refuses a
+// path or a declined consent does: the kernel's own answer to the open (a fanotify permission
+// mark, answered by a thread). Needs the right to administer the system, as root has.
+class OpenRefusal {
+public:
+    explicit OpenRefusal(const std::filesystem::path& folder)
+        : fd_(::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC | FAN_NONBLOCK, O_RDONLY | O_CLOEXEC))
+    {
+        if (fd_ < 0 || ::fanotify_mark(fd_, FAN_MARK_ADD, FAN_OPEN_PERM | FAN_ONDIR, AT_FDCWD,
+                                       folder.c_str()) != 0) {
+            why_ = std::string("fanotify permission marks are not available here: ") +
+                   std::strerror(errno);
+            return;
+        }
+        answering_ = std::thread([this] { answer(); });
+    }
+    ~OpenRefusal()
+    {
+        stop_ = true;
+        if (answering_.joinable()) {
+            answering_.join();
+        }
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    OpenRefusal(const OpenRefusal&) = delete;
+    OpenRefusal& operator=(const OpenRefusal&) = delete;
+
+    const std::string& whyNot() const { return why_; }
+    std::atomic<bool> refusing = true;
+
+private:
+    void answer()
+    {
+        while (!stop_) {
+            pollfd ready{fd_, POLLIN, 0};
+            if (::poll(&ready, 1, 20) <= 0) {
+                continue;
+            }
+            alignas(fanotify_event_metadata) char buffer[4096];
+            ssize_t length = ::read(fd_, buffer, sizeof(buffer));
+            auto* event = reinterpret_cast<fanotify_event_metadata*>(buffer);
+            for (; FAN_EVENT_OK(event, length); event = FAN_EVENT_NEXT(event, length)) {
+                const fanotify_response response{
+                    event->fd, static_cast<std::uint32_t>(refusing ? FAN_DENY : FAN_ALLOW)};
+                (void)!::write(fd_, &response, sizeof(response));
+                ::close(event->fd);
+            }
+        }
+    }
+
+    int fd_;
+    std::string why_;
+    std::atomic<bool> stop_ = false;
+    std::thread answering_;
+};
+
+// A folder refused with EPERM is that folder's failure, told as such; the one call is not given
+// up for it, so once the refusal is lifted the same file manager opens the folder in one call.
+// A filter that refuses the call itself (every path) still makes it walk: the engine's tests of
+// busy and bare systems show that.
+TEST(OpeningByPathRefused, APathRefusedWithEpermIsThatPathsFailureAndTheOneCallStays)
+{
+    TempFolder temp;
+    const auto documents = temp.makeFolder("Data/Documents");
+    OpenRefusal refusal(temp.path() / "Data/Documents");
+    if (!refusal.whyNot().empty()) {
+        GTEST_SKIP() << refusal.whyNot();
+    }
+    platform::PosixFileManager files;
+    try {
+        files.openFolder(documents);
+        ADD_FAILURE() << "the refused folder was opened";
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.code(), std::errc::operation_not_permitted);
+        EXPECT_EQ(error.reason(), FileError::Reason::noPermission);
+        EXPECT_NE(std::string(error.what()).find("\u201cDocuments\u201d"), std::string::npos)
+            << error.what();
+    }
+    EXPECT_FALSE(files.opensComponentByComponent());
+    refusal.refusing = false;
+    EXPECT_NO_THROW(files.openFolder(documents));
+    EXPECT_FALSE(files.opensComponentByComponent());
+}
+#endif
 
 class PosixFileManagerTest : public ::testing::Test {
 protected:
