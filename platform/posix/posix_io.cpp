@@ -139,16 +139,14 @@ int writeAll(int fd, const Bytes& bytes)
 
 namespace {
 
-// Whether the descriptor was opened to reach what lies inside only, which cannot be flushed.
-bool searchOnly(int fd)
+// Whether a descriptor that fsync refused with EBADF is a folder opened to be searched only, which
+// no system lets be flushed: Linux's O_PATH, the Mac's O_SEARCH. Told by what the descriptor is
+// (still open, and a folder) rather than by its flags, which macOS need not report: every other
+// descriptor of the program is open for reading or writing, which fsync takes.
+bool searchOnlyFolder(int fd)
 {
-#if defined(O_PATH)
-    const int flags = ::fcntl(fd, F_GETFL);
-    return flags >= 0 && (flags & O_PATH) != 0;
-#else
-    (void)fd;
-    return false;
-#endif
+    struct stat status {};
+    return uninterrupted([&] { return ::fstat(fd, &status); }) == 0 && S_ISDIR(status.st_mode);
 }
 
 } // namespace
@@ -161,11 +159,11 @@ int flushToDisk(int fd)
         return 0;
     }
 #endif
-    if (uninterrupted([&] { return ::fsync(fd); }) != 0 && errno != EINVAL &&
-        !(errno == EBADF && searchOnly(fd))) {
-        return errno;
+    if (uninterrupted([&] { return ::fsync(fd); }) == 0) {
+        return 0;
     }
-    return 0;
+    const int error = errno;
+    return error == EINVAL || (error == EBADF && searchOnlyFolder(fd)) ? 0 : error;
 }
 
 FileIdentity identityOf(const struct stat& status)

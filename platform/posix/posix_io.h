@@ -88,8 +88,9 @@ int openFolderEntry(int parent, const std::string& name, bool searchOnly);
 int writeAll(int fd, const Bytes& bytes);
 // Flushes a file's data, or a folder's entries, to stable storage: on macOS all the way to the
 // medium (F_FULLFSYNC), elsewhere with fsync. A file system that cannot flush a folder (EINVAL)
-// counts as flushed, and so does a folder opened to be searched only (it may not be read, and
-// cannot be flushed): a power loss may then lose its newest entries. Answers 0 or the errno.
+// counts as flushed, and so does a folder opened to be searched only where the system refuses to
+// flush it (EBADF: Linux's O_PATH, and the Mac's O_SEARCH if macOS refuses it too): a power loss
+// may then lose its newest entries. Answers 0 or the errno.
 int flushToDisk(int fd);
 
 FileIdentity identityOf(const struct stat& status);

@@ -567,7 +567,14 @@ TEST_F(PosixFileManagerTest, AFolderThatMayOnlyBeSearchedServesForWhatLiesInside
                 ::_exit(2);
             }
             platform::PosixFileManager searching;
-            const auto folder = searching.openFolder(searched);
+            std::unique_ptr<Folder> folder;
+            try {
+                folder = searching.openFolder(searched);
+            } catch (const FileError& error) {
+                // A macOS that ignores O_SEARCH checks the right to read: the folder then
+                // cannot be opened at all, and the refusal says so.
+                ::_exit(error.code() == std::errc::permission_denied ? 5 : 1);
+            }
             code = folder->lockExclusively() ? 0 : 3;
             const auto made = folder->createFolder("made");
             made->publishFile("f.xml", bytesOf("x"));
@@ -582,8 +589,16 @@ TEST_F(PosixFileManagerTest, AFolderThatMayOnlyBeSearchedServesForWhatLiesInside
     int status = 0;
     ::waitpid(child, &status, 0);
     std::filesystem::permissions(searched.path(), std::filesystem::perms::owner_all);
+#ifdef __APPLE__
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 5) {
+        RecordProperty("searchOnly", "refused: this macOS opens no folder it may not read");
+        EXPECT_EQ(snapshot(searched.path()), Snapshot{});
+        return;
+    }
+#endif
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << "1: a failure, 2: privileges not given up, 3: no lock answer, 4: it was listed";
+        << "1: a failure, 2: privileges not given up, 3: no lock answer, 4: it was listed, "
+           "5: refused for want of the right to read";
     EXPECT_EQ(snapshot(searched.path()), (Snapshot{{"made", "folder"}, {"made/f.xml", "file:x"}}));
 }
 
