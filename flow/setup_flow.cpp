@@ -57,27 +57,11 @@ bool refusedAccess(const std::exception_ptr& failure)
 
 std::string refusedAccessStatus()
 {
+    // True whether macOS asks again at the next click or only once the program is started anew.
     return "macOS did not let Zarpel Setup use PowerPoint\u2019s folder, so no files were "
-           "changed. Click Set up Zarpel again, and when macOS asks, allow Zarpel Setup to "
-           "access data from other apps.\nIf you need help: " +
+           "changed. Quit Zarpel Setup, open it again and click Set up Zarpel; when macOS asks, "
+           "allow Zarpel Setup to access data from other apps.\nIf you need help: " +
            support() + ".";
-}
-
-// Whether `shown`, the folder the panel closed in, is the container or a folder inside it. A
-// panel asked to open at a folder that does not exist opens elsewhere, and none of the
-// container's folders can be reached from there.
-bool insideContainer(const std::optional<platform::Location>& shown,
-                     const platform::Location& container)
-{
-    if (!shown) {
-        return true;
-    }
-    const std::string in = shown->standardized().path();
-    std::string root = container.standardized().path();
-    if (root.ends_with('/')) {
-        root.pop_back();
-    }
-    return in == root || in.starts_with(root + "/");
 }
 
 // A failure as the status tells it. Should even that fail (no memory for the text), the status
@@ -123,13 +107,10 @@ SetupOutcome SetupFlow::checkAndInstall()
     }
     // The chosen folder ends the access begun to it when it goes, however the run ends.
     const auto chosen = chooseDocuments(expected, services_.folderPanel);
+    // A cancel is told as one even where looking was not permitted and the panel opened
+    // elsewhere: a sandbox may open it away from a container that is there all along, so where
+    // it opened does not tell that the container is missing.
     if (!chosen) {
-        // Where looking was not permitted, a panel that could not open at the container, for
-        // there is none, closes outside it: the user could not have found Data.
-        if (existence == platform::Existence::unknown &&
-            !insideContainer(services_.folderPanel.lastFolderShown(), expected.parent().parent())) {
-            return stopped(noContainer);
-        }
         return stopped("Setup cancelled. No add-in files were changed.");
     }
     const platform::Location& documents = chosen->location();

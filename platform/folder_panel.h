@@ -50,9 +50,6 @@ public:
     // question.validate accepted, or none when the user cancelled. Every confirmation is judged
     // while the panel is open.
     virtual std::unique_ptr<ChosenFolder> chooseFolder(const FolderQuestion& question) = 0;
-    // The folder the last panel showed when it closed, where the system tells it: a panel asked
-    // to start in a folder that does not exist starts in another. None when not known.
-    virtual std::optional<Location> lastFolderShown() const { return std::nullopt; }
 };
 
 } // namespace zarpel::platform

@@ -2,6 +2,8 @@
 
 #include "platform/folder_panel.h"
 
+#include <vector>
+
 namespace zarpel::platform {
 
 // The folder panel as NSOpenPanel, made afresh for each question and run modally on the main
@@ -12,11 +14,15 @@ namespace zarpel::platform {
 class MacFolderPanel final : public FolderPanel {
 public:
     std::unique_ptr<ChosenFolder> chooseFolder(const FolderQuestion& question) override;
-    // The panel's directoryURL when it closed.
-    std::optional<Location> lastFolderShown() const override { return closedIn_; }
+    // The folders the last panel showed, in order: the one it appeared in (its directoryURL
+    // once it is up, which a sandbox may have chosen over the starting folder), each it moved
+    // to (panel:didChangeToDirectoryURL:) and the one it closed in, a folder shown twice in a
+    // row once. For the checks that show where a panel opened; the run's texts do not depend
+    // on it.
+    const std::vector<Location>& foldersShown() const { return shown_; }
 
 private:
-    std::optional<Location> closedIn_;
+    std::vector<Location> shown_;
 };
 
 } // namespace zarpel::platform

@@ -7,12 +7,37 @@
 @implementation ZarpelFolderPanelDelegate
 
 - (instancetype)initWithJudge:(zarpel::platform::PanelJudge*)judge
+                        shown:(std::vector<zarpel::platform::Location>*)shown
 {
     self = [super init];
     if (self != nil) {
         _judge = judge;
+        _shown = shown;
     }
     return self;
+}
+
+- (void)note:(NSURL*)folder
+{
+    if (folder == nil || !folder.isFileURL) {
+        return;
+    }
+    const auto location =
+        zarpel::platform::Location::directory(zarpel::platform::cocoa::text(folder.path));
+    if (_shown->empty() || !(_shown->back() == location)) {
+        _shown->push_back(location);
+    }
+}
+
+- (void)noteFolderOf:(NSSavePanel*)panel
+{
+    [self note:panel.directoryURL];
+}
+
+- (void)panel:(id)sender didChangeToDirectoryURL:(NSURL*)url
+{
+    (void)sender;
+    [self note:url];
 }
 
 - (BOOL)panel:(id)sender validateURL:(NSURL*)url error:(NSError**)outError
@@ -90,16 +115,19 @@ std::unique_ptr<ChosenFolder> MacFolderPanel::chooseFolder(const FolderQuestion&
         NSOpenPanel* panel = [NSOpenPanel openPanel];
         configure(panel, question);
         // The panel does not keep its delegate alive; this does, until the panel is done.
+        shown_.clear();
         const auto delegate = cocoa::Strong<ZarpelFolderPanelDelegate>::adopt(
-            [[ZarpelFolderPanelDelegate alloc] initWithJudge:&judge]);
+            [[ZarpelFolderPanelDelegate alloc] initWithJudge:&judge shown:&shown_]);
         panel.delegate = delegate.get();
+        // Once the panel is up, its modal loop's first turn notes where it opened.
+        [delegate.get() performSelector:@selector(noteFolderOf:)
+                             withObject:panel
+                             afterDelay:0
+                                inModes:[NSArray arrayWithObject:NSModalPanelRunLoopMode]];
         const NSModalResponse response = [panel runModal];
+        [NSObject cancelPreviousPerformRequestsWithTarget:delegate.get()];
         panel.delegate = nil;
-        NSURL* shown = panel.directoryURL;
-        closedIn_.reset();
-        if (shown != nil && shown.isFileURL) {
-            closedIn_ = Location::directory(cocoa::text(shown.path));
-        }
+        [delegate.get() noteFolderOf:panel];
         NSURL* answered = panel.URL;
         if (response == NSModalResponseOK && answered != nil && answered.isFileURL) {
             chosen = std::make_unique<cocoa::SecurityScopedFolder>(answered);

@@ -4,6 +4,7 @@
 #include "platform/macos/strong.h"
 
 #import <AppKit/AppKit.h>
+#include <vector>
 
 namespace zarpel::platform {
 class PanelJudge;
@@ -11,11 +12,16 @@ class PanelJudge;
 
 // Judges each of the panel's confirmations by the question's validation. A failure of the
 // validation itself ends the panel; the judge keeps it for the caller.
+// It also notes each folder the panel shows.
 @interface ZarpelFolderPanelDelegate : NSObject <NSOpenSavePanelDelegate> {
     zarpel::platform::PanelJudge* _judge;
+    std::vector<zarpel::platform::Location>* _shown;
 }
-// The judge outlives the panel.
-- (instancetype)initWithJudge:(zarpel::platform::PanelJudge*)judge;
+// The judge and the list outlive the panel.
+- (instancetype)initWithJudge:(zarpel::platform::PanelJudge*)judge
+                        shown:(std::vector<zarpel::platform::Location>*)shown;
+// Notes the folder the panel shows now.
+- (void)noteFolderOf:(NSSavePanel*)panel;
 @end
 
 namespace zarpel::platform::cocoa {

@@ -1,5 +1,6 @@
 // The folder panel as the folder question asks it: a real NSOpenPanel, looked at while it is open.
 #include "flow/powerpoint_folder_selection.h"
+#include "platform/macos/cocoa_text.h"
 #include "platform/macos/macos_folder_panel.h"
 #include "platform/macos/macos_folder_panel_cocoa.h"
 #include "tests/appkit/modal_watch.h"
@@ -133,30 +134,42 @@ TEST_F(MacPanel, AppliesEverySettingToARealOpenPanelAndCancelsToNone)
                         "folders", "one", "creates none", "hidden shown", container, "delegate"}));
 }
 
-// A panel asked to open at a container that does not exist shows another folder, and says so
-// when it closes: how the flow learns that the container the sandbox hid is missing.
-TEST_F(MacPanel, TellsTheFolderItClosedInWhichIsElsewhereWhenTheContainerIsMissing)
+// The panel tells the folders it showed: where it appeared and where it closed. Asked to open at
+// a container that does not exist, it shows none of the container's folders.
+TEST_F(MacPanel, TellsTheFoldersItShowedFromWhereItAppeared)
 {
     platform::MacFolderPanel panel;
-    EXPECT_EQ(panel.lastFolderShown(), std::nullopt);
+    EXPECT_TRUE(panel.foldersShown().empty());
     {
-        const test_support::ScopedModalWatch watch([](NSWindow*) {});
+        // The user opens Data before cancelling.
+        const test_support::ScopedModalWatch watch([&](NSWindow* modal) {
+            static_cast<NSOpenPanel*>(modal).directoryURL =
+                platform::cocoa::fileURL(platform::Location::directory(container + "/Data"));
+        });
         EXPECT_EQ(chooseDocuments(expected, panel), nullptr);
     }
-    ASSERT_TRUE(panel.lastFolderShown());
-    EXPECT_EQ(panel.lastFolderShown()->standardized().path(),
-              platform::Location::directory(container).standardized().path());
+    std::vector<std::string> shown;
+    for (const auto& folder : panel.foldersShown()) {
+        shown.push_back(folder.standardized().path());
+    }
+    const auto standard = [](const std::string& path) {
+        return platform::Location::directory(path).standardized().path();
+    };
+    EXPECT_EQ(shown,
+              (std::vector<std::string>{standard(container), standard(container + "/Data")}));
 
     test_support::TempFolder bare;
-    const auto missing = platform::Location::directory(
-        bare.path().string() + "/Library/Containers/com.microsoft.Powerpoint/Data/Documents");
+    const std::string containers = bare.path().string() + "/Library/Containers/";
+    const auto missing =
+        platform::Location::directory(containers + "com.microsoft.Powerpoint/Data/Documents");
     {
         const test_support::ScopedModalWatch watch([](NSWindow*) {});
         EXPECT_EQ(chooseDocuments(missing, panel), nullptr);
     }
-    ASSERT_TRUE(panel.lastFolderShown());
-    const std::string shown = panel.lastFolderShown()->standardized().path();
-    EXPECT_FALSE(shown.starts_with(bare.path().string() + "/Library/Containers/")) << shown;
+    ASSERT_FALSE(panel.foldersShown().empty());
+    for (const auto& shown : panel.foldersShown()) {
+        EXPECT_FALSE(shown.standardized().path().starts_with(containers)) << shown.path();
+    }
 }
 
 TEST_F(MacPanel, TheDelegateAcceptsOnlyTheDocumentsFolderAndRefusesWithItsText)

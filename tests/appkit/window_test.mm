@@ -426,9 +426,15 @@ TEST(MacWindow, ShowsEachOutcomeAsStatusAndButtons)
         EXPECT_EQ([w.installButton() isHidden], c.done) << c.name;
         EXPECT_EQ([w.openButton() isHidden], !c.done) << c.name;
         expectEveryElementWhole(w, c.name);
-        // After success the focus is on the next step: Space presses "Open PowerPoint".
+        // After success the hidden button gives up the focus, which goes to the next step where
+        // buttons may have it: Space then presses "Open PowerPoint". A Mac lets a button be
+        // focused only with full keyboard access on (its acceptsFirstResponder); otherwise the
+        // window keeps the focus, as Apple documents for makeFirstResponder:. GNUstep's always do.
         if (c.done) {
-            EXPECT_EQ([w.window() firstResponder], w.openButton()) << c.name;
+            EXPECT_NE([w.window() firstResponder], w.installButton()) << c.name;
+            if ([w.openButton() acceptsFirstResponder]) {
+                EXPECT_EQ([w.window() firstResponder], w.openButton()) << c.name;
+            }
         }
 #ifdef GNUSTEP
         EXPECT_EQ(announcements(w.window()), std::vector<std::string>{w.status()}) << c.name;

@@ -313,47 +313,24 @@ TEST(SetupFlow, AContainerThatCannotBeLookedIntoIsLeftToThePanel)
     EXPECT_EQ(missing.panel.questions, 0);
 }
 
-// Where the container's folders cannot be looked into, a cancelled panel that closed outside
-// the container was not able to open there: the container is missing.
-TEST(SetupFlow, ACancelledPanelThatCouldNotOpenAtAHiddenContainerAsksForPowerPoint)
+// Where the container's folders cannot be looked into, a cancel is a cancel whether or not the
+// container is there: a sandbox may open the panel away from a container that exists, so the run
+// cannot tell the user to open PowerPoint first.
+TEST(SetupFlow, ACancelIsToldAsOneWhereTheContainerCannotBeLookedInto)
 {
-    const std::string container = "Library/Containers/com.microsoft.Powerpoint";
-    const struct {
-        const char* name;
-        bool exists;
-        // The folder the panel closed in, below the home folder; none when it cannot tell.
-        std::optional<std::string> closedIn;
-        std::string status;
-    } cases[] = {
-        {"opened elsewhere, for there is no container", false, "", noContainer},
-        {"closed in the container", true, container, cancelled},
-        {"closed in Documents inside it", true, container + "/Data/./Documents", cancelled},
-        {"closed beside it, in a folder whose name begins alike", true, container + "Helper",
-         noContainer},
-        {"the panel cannot tell where it closed", false, std::nullopt, cancelled},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const bool exists : {true, false}) {
+        SCOPED_TRACE(exists ? "the container is there" : "there is no container");
         ScopedHome home;
-        if (c.exists) {
+        if (exists) {
             home.temp.makeFolder(home.documents());
         }
         test_support::FaultyFileManager files;
         files.cannotTell = home.documentsLocation();
         FlowHarness h(files);
-        if (c.closedIn) {
-            h.panel.closedIn = Location::directory((home.temp.path() / *c.closedIn).string());
-        }
-        EXPECT_EQ(h.flow.install(), (SetupOutcome{c.status, false}));
+        EXPECT_EQ(h.flow.install(), (SetupOutcome{cancelled, false}));
         EXPECT_EQ(h.panel.questions, 1);
+        EXPECT_FALSE(std::filesystem::exists(home.temp.path() / home.documents() / "wef"));
     }
-
-    // Where looking is permitted, a cancel is a cancel wherever the panel closed.
-    ScopedHome home;
-    home.temp.makeFolder(home.documents());
-    FlowHarness seen;
-    seen.panel.closedIn = Location::directory(home.temp.path().string());
-    EXPECT_EQ(seen.flow.install(), (SetupOutcome{cancelled, false}));
 }
 
 // The system refuses access to the chosen folder after the grant, as a sandbox does or where
@@ -363,8 +340,8 @@ TEST(SetupFlow, AccessRefusedAfterTheGrantIsToldAndTheNextClickTriesAgain)
 {
     const std::string refused = failed(
         "macOS did not let Zarpel Setup use PowerPoint\u2019s folder, so no files were changed. "
-        "Click Set up Zarpel again, and when macOS asks, allow Zarpel Setup to access data from "
-        "other apps.");
+        "Quit Zarpel Setup, open it again and click Set up Zarpel; when macOS asks, allow Zarpel "
+        "Setup to access data from other apps.");
     // Each operation in turn is refused, until a run meets no refusal.
     bool changedBeforeARefusal = false;
     for (int at = 1;; ++at) {

@@ -68,9 +68,6 @@ public:
     std::optional<platform::Location> answer;
     // Whether the answered folder's access needs beginning (a grant, as on macOS).
     bool grants = true;
-    // The folder the panel says it closed in.
-    std::optional<platform::Location> closedIn;
-    std::optional<platform::Location> lastFolderShown() const override { return closedIn; }
 
     std::vector<std::string> verdicts;
     std::optional<platform::FolderQuestion> asked;
