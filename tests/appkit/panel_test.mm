@@ -141,8 +141,10 @@ TEST_F(MacPanel, TellsTheFoldersItShowedFromWhereItAppeared)
     platform::MacFolderPanel panel;
     EXPECT_TRUE(panel.foldersShown().empty());
     {
-        // The user opens Data before cancelling.
+        // A moment after the panel is up, the user opens Data, then cancels.
         const test_support::ScopedModalWatch watch([&](NSWindow* modal) {
+            [[NSRunLoop currentRunLoop] runMode:NSModalPanelRunLoopMode
+                                     beforeDate:[NSDate dateWithTimeIntervalSinceNow:0.1]];
             static_cast<NSOpenPanel*>(modal).directoryURL =
                 platform::cocoa::fileURL(platform::Location::directory(container + "/Data"));
         });
