@@ -1,6 +1,7 @@
 #include "engine/setup_failure.h"
 #include "engine/zarpel_setup.h"
 #include "platform/file_error.h"
+#include "platform/posix/posix_file_manager.h"
 #include "settings.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/faulty_file_manager.h"
@@ -91,6 +92,13 @@ void inWef(EngineFolders& f, const std::string& name, const std::string& text)
     f.temp.write("Documents/wef/" + name, text);
 }
 
+// The manifest followed by white space up to `size` bytes: still the same well-formed document.
+std::string paddedTo(std::string manifest, std::size_t size)
+{
+    manifest.resize(size, ' ');
+    return manifest;
+}
+
 TEST(Install, Scenarios)
 {
     const auto nothing = [](EngineFolders&) {};
@@ -114,6 +122,23 @@ TEST(Install, Scenarios)
          [](auto& f) { inWef(f, "zarpel.xml", zarpelManifest()); },
          SetupResult{1, 1},
          {"zarpel_presenter.xml"}},
+        {"copies kept under names with several dots",
+         [](auto& f) {
+             inWef(f, "zarpel.old.xml", zarpelManifest());
+             inWef(f, "presenter.v1.2.XmL", presenterManifest());
+         },
+         SetupResult{0, 2},
+         {}},
+        // Entries are read up to 1 MiB: a copy of exactly that size counts, one byte more does
+        // not.
+        {"a copy of row 1 of exactly 1 MiB kept",
+         [](auto& f) { inWef(f, "big.xml", paddedTo(zarpelManifest(), 1 << 20)); },
+         SetupResult{1, 1},
+         {"zarpel_presenter.xml"}},
+        {"a copy of row 1 one byte over 1 MiB ignored",
+         [](auto& f) { inWef(f, "big.xml", paddedTo(zarpelManifest(), (1 << 20) + 1)); },
+         SetupResult{2, 0},
+         {"zarpel.xml", "zarpel_presenter.xml"}},
         {"row 1 present under another name, different content kept",
          [](auto& f) {
              inWef(f, "OLD.XML", "<a><Id>\n98B4939F-AC6E-4E44-B493-1A2A63AC1B6D </Id></a>");
@@ -188,6 +213,9 @@ TEST(Install, Scenarios)
          [](auto& f) {
              inWef(f, "zarpel.xml.bak", zarpelManifest());
              inWef(f, "zarpel.txt", zarpelManifest());
+             inWef(f, "copy.xmlx", zarpelManifest());
+             inWef(f, "copy.xml.", zarpelManifest());
+             inWef(f, "xml", zarpelManifest());
              f.temp.makeLink("Documents/wef/link.txt", f.temp.path() / "resources/zarpel.xml");
          },
          SetupResult{2, 0},
@@ -199,10 +227,48 @@ TEST(Install, Scenarios)
          },
          redirected,
          {}},
+        {"symbolic link under an xml name that is no component's",
+         [](auto& f) {
+             f.temp.makeFolder("Documents/wef");
+             f.temp.makeLink("Documents/wef/other.xml", f.temp.path() / "resources/zarpel.xml");
+         },
+         redirected,
+         {}},
+        {"dangling symbolic link among the xml entries",
+         [](auto& f) {
+             f.temp.makeFolder("Documents/wef");
+             f.temp.makeLink("Documents/wef/gone.xml", f.temp.path() / "missing.xml");
+         },
+         redirected,
+         {}},
         {"destination is a symbolic link",
          [](auto& f) {
              f.temp.makeFolder("Documents/real");
              f.temp.makeLink("Documents/wef", f.temp.path() / "Documents/real");
+         },
+         redirected,
+         {}},
+        // The install refuses a link on the way by opening every folder without following one,
+        // never by asking checkPath: each of these is met by the opening.
+        {"the destination's parent is a symbolic link",
+         [](auto& f) {
+             f.temp.makeFolder("elsewhere/wef");
+             f.temp.makeLink("Documents", f.temp.path() / "elsewhere");
+         },
+         redirected,
+         {}},
+        {"the destination's parent is a symbolic link, the destination still to be made",
+         [](auto& f) {
+             f.temp.makeFolder("elsewhere");
+             f.temp.makeLink("Documents", f.temp.path() / "elsewhere");
+         },
+         redirected,
+         {}},
+        {"a folder above the parent is a symbolic link, the rest still to be made",
+         [](auto& f) {
+             f.temp.makeFolder("elsewhere");
+             f.temp.makeLink("Library", f.temp.path() / "elsewhere");
+             f.destination = f.temp.location("Library/Documents/wef");
          },
          redirected,
          {}},
@@ -233,21 +299,40 @@ TEST(Install, Scenarios)
          unreadable,
          {}},
     };
-    for (const auto& scenario : scenarios) {
-        SCOPED_TRACE(scenario.name);
-        EngineFolders folders;
-        scenario.arrange(folders);
-        Snapshot expected = snapshot(folders.temp.path());
-        const auto run = runInstall(folders);
-        EXPECT_EQ(run.outcome, scenario.expected);
-        if (!scenario.written.empty()) {
-            expected["Documents"] = "folder";
-            expected["Documents/wef"] = "folder";
+    // Each publication way, and each way of opening a folder by path.
+    struct Way {
+        const char* name;
+        platform::PosixOptions::Publication publication;
+        bool componentByComponent;
+    };
+    const Way ways[] = {
+        {"unnamed files, opened in one call", platform::PosixOptions::Publication::unnamedFile,
+         false},
+        {"hidden temporaries, opened component by component",
+         platform::PosixOptions::Publication::hiddenTemporary, true},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        platform::PosixOptions options;
+        options.publication = way.publication;
+        options.openComponentByComponent = way.componentByComponent;
+        platform::PosixFileManager files(options);
+        for (const auto& scenario : scenarios) {
+            SCOPED_TRACE(scenario.name);
+            EngineFolders folders;
+            scenario.arrange(folders);
+            Snapshot expected = snapshot(folders.temp.path());
+            const auto run = runInstall(folders, {false, false}, files);
+            EXPECT_EQ(run.outcome, scenario.expected);
+            if (!scenario.written.empty()) {
+                expected["Documents"] = "folder";
+                expected["Documents/wef"] = "folder";
+            }
+            for (const auto& name : scenario.written) {
+                expected["Documents/wef/" + name] = "file:" + test_support::shippedManifest(name);
+            }
+            EXPECT_EQ(snapshot(folders.temp.path()), expected);
         }
-        for (const auto& name : scenario.written) {
-            expected["Documents/wef/" + name] = "file:" + test_support::shippedManifest(name);
-        }
-        EXPECT_EQ(snapshot(folders.temp.path()), expected);
     }
 }
 
