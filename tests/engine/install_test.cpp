@@ -423,14 +423,30 @@ TEST(Install, WritesInTableOrderAndVerifiesEachFileBeforeTheNext)
                        }));
 }
 
+// A byte changed on the way back, or the file cut short under its name once it was named.
 TEST(Install, AReadBackThatDiffersRemovesTheFileAndStops)
 {
-    EngineFolders folders;
-    test_support::FaultyFileManager files;
-    files.corruptReadsOf = folders.destination.appending("zarpel.xml");
-    EXPECT_EQ(runInstall(folders, {false, false}, files).outcome, Outcome(unverified));
-    EXPECT_EQ(snapshot(folders.destinationPath()), Snapshot{});
-    EXPECT_TRUE(std::filesystem::is_directory(folders.destinationPath()));
+    for (const bool cutShort : {false, true}) {
+        SCOPED_TRACE(cutShort ? "cut short" : "a byte changed");
+        EngineFolders folders;
+        const auto first = folders.destinationPath() / "zarpel.xml";
+        bool cut = false;
+        platform::PosixOptions options;
+        options.beforeChange = [&] {
+            if (cutShort && !cut && std::filesystem::exists(first)) {
+                cut = true;
+                std::filesystem::resize_file(first, std::filesystem::file_size(first) / 2);
+            }
+        };
+        test_support::FaultyFileManager files(options);
+        if (!cutShort) {
+            files.corruptReadsOf = folders.destination.appending("zarpel.xml");
+        }
+        EXPECT_EQ(runInstall(folders, {false, false}, files).outcome, Outcome(unverified));
+        EXPECT_EQ(cut, cutShort);
+        EXPECT_EQ(snapshot(folders.destinationPath()), Snapshot{});
+        EXPECT_TRUE(std::filesystem::is_directory(folders.destinationPath()));
+    }
 }
 
 // Numbers the operations of a clean run, to aim faults at chosen ones.
@@ -471,6 +487,29 @@ TEST(Install, ARollbackRemovesEveryFileEvenWhenARemovalFails)
     EXPECT_EQ(files.calls.back(), "remove " + folders.destination.path() + "/zarpel_presenter.xml");
     EXPECT_EQ(snapshot(folders.destinationPath()),
               (Snapshot{{"zarpel.xml", "file:" + zarpelManifest()}}));
+}
+
+// The first file was found cut short and finished, then publishing the second fails: the
+// rollback keeps the finished file, which this call did not create.
+TEST(Install, ARollbackKeepsAFileThatItOnlyFinished)
+{
+    const std::string whole = zarpelManifest();
+    EngineFolders folders;
+    inWef(folders, "zarpel.xml", whole.substr(0, whole.size() / 2));
+    test_support::FaultyFileManager probe;
+    ASSERT_EQ(runInstall(folders, {false, false}, probe).outcome, Outcome(SetupResult{2, 0}));
+    const int secondPublish =
+        operationNumber(probe, "publish " + folders.destination.path() + "/zarpel_presenter.xml");
+    ASSERT_GT(secondPublish, 0);
+    std::filesystem::remove(folders.destinationPath() / "zarpel_presenter.xml");
+    inWef(folders, "zarpel.xml", whole.substr(0, whole.size() / 2));
+
+    test_support::FaultyFileManager files;
+    files.failAt(secondPublish, test_support::FaultyFileManager::Mode::once);
+    const auto run = runInstall(folders, {false, false}, files);
+    ASSERT_EQ(files.faults().size(), 1u);
+    EXPECT_EQ(run.outcome, Outcome(files.faults().front().message));
+    EXPECT_EQ(snapshot(folders.destinationPath()), (Snapshot{{"zarpel.xml", "file:" + whole}}));
 }
 
 // Running out of memory while the second file is published: the first is removed all the same,
