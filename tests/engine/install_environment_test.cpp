@@ -19,6 +19,7 @@
 #include <linux/fs.h>
 #include <linux/seccomp.h>
 #include <random>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
@@ -173,9 +174,27 @@ void PrintTo(const Interruption& interruption, std::ostream* out)
 
 class InterruptSweep : public ::testing::TestWithParam<Interruption> {};
 
+// Whether another open of the folder finds its lock taken. Made with the system calls
+// themselves, so that the sweep neither counts nor interrupts them.
+bool lockedByAnother(const fs::path& folder)
+{
+    const int saved = errno;
+    const auto fd = static_cast<int>(
+        ::syscall(SYS_openat, AT_FDCWD, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    bool taken = false;
+    if (fd >= 0) {
+        taken = ::syscall(SYS_flock, fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        // Closing lets go of a lock this got.
+        ::syscall(SYS_close, fd);
+    }
+    errno = saved;
+    return taken;
+}
+
 // A signal interrupts each system call of an install in turn, once: every run gives the same
-// result as an uninterrupted one, with both manifests installed once. With an installed copy
-// under another name, an interrupted look at it must not make a second copy.
+// result as an uninterrupted one, with both manifests installed once, and makes every change
+// holding the parent's lock and, from the moment it holds anything, the destination's. With an
+// installed copy under another name, an interrupted look at it must not make a second copy.
 TEST_P(InterruptSweep, AnInterruptedCallChangesNothingOfTheOutcome)
 {
     const Interruption& param = GetParam();
@@ -186,12 +205,24 @@ TEST_P(InterruptSweep, AnInterruptedCallChangesNothingOfTheOutcome)
         Snapshot expected = bothManifests;
         if (param.existingCopy) {
             folders.temp.write("Documents/wef/Old-Zarpel.xml", zarpelManifest());
+            // An interrupted run's leftover, which this one removes.
+            folders.temp.write("Documents/wef/.zarpel-0123456789abcdef.partial", "<Office");
             expected.erase("zarpel.xml");
             expected["Old-Zarpel.xml"] = "file:" + zarpelManifest();
         }
+        // The parent: Documents, or while it is missing the folder above it.
+        const fs::path parent =
+            param.existingCopy ? folders.temp.path() / "Documents" : folders.temp.path();
+        const fs::path first = folders.destinationPath() / "zarpel.xml";
+        int unlocked = 0;
         PosixOptions chosen;
         chosen.publication = param.publication;
         chosen.openComponentByComponent = param.componentByComponent;
+        chosen.beforeChange = [&] {
+            const bool holdsSomething = param.existingCopy || ::access(first.c_str(), F_OK) == 0;
+            unlocked += !lockedByAnother(parent) ||
+                        (holdsSomething && !lockedByAnother(folders.destinationPath()));
+        };
         platform::PosixFileManager files(chosen);
         std::string failure;
         SetupResult result;
@@ -207,6 +238,7 @@ TEST_P(InterruptSweep, AnInterruptedCallChangesNothingOfTheOutcome)
         EXPECT_EQ(failure, "");
         EXPECT_EQ(result, (param.existingCopy ? SetupResult{1, 1} : SetupResult{2, 0}));
         EXPECT_EQ(snapshot(folders.destinationPath()), expected);
+        EXPECT_EQ(unlocked, 0) << "changes made without the locks";
         if (interrupted.empty()) {
             break;
         }
