@@ -8,6 +8,7 @@
 #include "tests/support/engine_fixture.h"
 #include "tests/support/interrupted_calls.h"
 #include "tests/support/real_file_manager.h"
+#include "tests/support/refusals.h"
 
 #include <chrono>
 #include <csignal>
@@ -15,13 +16,10 @@
 #include <fcntl.h>
 #include <fstream>
 #include <future>
-#include <linux/filter.h>
 #include <linux/fs.h>
-#include <linux/seccomp.h>
 #include <random>
 #include <sys/file.h>
 #include <sys/ioctl.h>
-#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
@@ -39,6 +37,7 @@ using platform::PosixOptions;
 using test_support::EngineFolders;
 using test_support::inChild;
 using test_support::notRunning;
+using test_support::refuse;
 using test_support::shippedManifest;
 using test_support::snapshot;
 using test_support::Snapshot;
@@ -256,23 +255,6 @@ INSTANTIATE_TEST_SUITE_P(
                      false, true},
         Interruption{"ComponentByComponent", PosixOptions::systemPublication, true, true}),
     [](const auto& info) { return std::string(info.param.name); });
-
-// Makes this process's calls of the given system calls fail with the given errors, as the
-// filter of a container runtime or sandbox does.
-bool refuse(const std::vector<std::pair<long, int>>& refusals)
-{
-    std::vector<sock_filter> program{
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr))};
-    for (const auto& [call, error] : refusals) {
-        program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<__u32>(call), 0, 1));
-        program.push_back(
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<__u32>(error) & 0xffff)));
-    }
-    program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
-    const sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
-    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
-}
 
 struct Bare {
     const char* name;

@@ -1,10 +1,19 @@
 #include "platform/file_error.h"
 #include "platform/posix/posix_file_manager.h"
+#include "platform/posix/posix_io.h"
+#include "tests/support/engine_fixture.h"
 #include "tests/support/temp_folder.h"
+#ifdef __linux__
+#include "tests/support/refusals.h"
+
+#include <sys/syscall.h>
+#endif
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
@@ -119,6 +128,27 @@ TEST_P(PosixFolderTest, PublishingNeverReplacesAnExistingItem)
         messageOf([&] { wef->publishFile("zarpel.xml", bytesOf("ours")); }),
         "The file \u201czarpel.xml\u201d couldn\u2019t be saved in the folder \u201cwef\u201d "
         "because a file with the same name already exists.");
+#ifdef __linux__
+    // The last fallback, exclusive creation under the final name, where neither a second name
+    // nor a no-replace rename can be had (a sandbox's filter refuses both, in a child).
+    const int ended = test_support::inChild([&] {
+        if (!test_support::refuse({{SYS_linkat, EPERM}, {SYS_renameat2, EINVAL}})) {
+            return 2;
+        }
+        const auto fallingBack = open(files, temp.location("wef"));
+        int taken = 0;
+        for (const char* name : {"zarpel.xml", "dangling.xml", "folder.xml"}) {
+            try {
+                fallingBack->publishFile(name, bytesOf("ours"));
+            } catch (const FileError& error) {
+                taken += error.reason() == FileError::Reason::nameTaken ? 1 : 0;
+            }
+        }
+        return taken == 3 ? 0 : 1;
+    });
+    EXPECT_EQ(ended, 0) << "1: a name not refused as taken, 2: the filter could not be set";
+    EXPECT_EQ(snapshot(temp.path()), before);
+#endif
 }
 
 // A real short write without privileges: a file-size limit in a child process, with SIGXFSZ
