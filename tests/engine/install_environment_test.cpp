@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // While the first run holds the folder beyond the second's bounded wait, the second changes
-// nothing and says why.
+// nothing and says why; so too when another holds the destination it has just made.
 TEST(Install, ARunThatWaitsTooLongForAnotherSaysSoAndChangesNothing)
 {
     EngineFolders folders;
@@ -157,6 +157,30 @@ TEST(Install, ARunThatWaitsTooLongForAnotherSaysSoAndChangesNothing)
     EXPECT_EQ(failure, "Another Zarpel setup is running. Nothing has changed. Wait until it has "
                        "finished, then click Set up Zarpel again.");
     EXPECT_EQ(firstRun.get(), (SetupResult{2, 0}));
+
+    // Another holds the destination that this run has just made, before this run could lock
+    // it: the same failure, with no file changed and only the empty folder made.
+    EngineFolders fresh;
+    fresh.temp.makeFolder("Documents");
+    int holder = -1;
+    impatient.beforeChange = [&] {
+        if (holder < 0 && fs::exists(fresh.destinationPath())) {
+            holder = ::open(fresh.destinationPath().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ::flock(holder, LOCK_EX);
+        }
+    };
+    platform::PosixFileManager outrun(impatient);
+    failure.clear();
+    try {
+        ZarpelSetup::install(fresh.resources, fresh.destination, notRunning, outrun);
+    } catch (const SetupFailure& error) {
+        failure = error.what();
+    }
+    ASSERT_GE(holder, 0);
+    ::close(holder);
+    EXPECT_EQ(failure, "Another Zarpel setup is running. Nothing has changed. Wait until it has "
+                       "finished, then click Set up Zarpel again.");
+    EXPECT_EQ(snapshot(fresh.temp.path() / "Documents"), (Snapshot{{"wef", "folder"}}));
 }
 
 struct Interruption {

@@ -149,10 +149,11 @@ TEST(Install, Scenarios)
          [](auto& f) { inWef(f, "zarpel.xml", presenterManifest()); },
          foreignNamed("zarpel.xml"),
          {}},
-        {"two copies of row 1",
+        {"two copies of row 1, beside an interrupted run's leftover",
          [](auto& f) {
              inWef(f, "a.xml", zarpelManifest());
              inWef(f, "b.xml", zarpelManifest());
+             inWef(f, ".zarpel-0123456789abcdef.partial", "<Office");
          },
          twoCopies,
          {}},
@@ -361,22 +362,35 @@ TEST(Install, AsksWhetherPowerPointRunsAtTheStartAndBeforeTheFirstChange)
     EXPECT_EQ(snapshot(fresh.temp.path()), before);
 }
 
+// Another party's file comes under the second name after planning: where there was none, or
+// where a cut-short write of ours was to be finished. Either way the first file is removed and
+// the disk holds only what the other party made: "Nothing has changed" is true.
 TEST(Install, AFileThatAppearsAfterPlanningIsLeftAloneAndOurFilesRemoved)
 {
-    EngineFolders folders;
-    folders.temp.makeFolder("Documents/wef");
-    const auto run =
-        runInstall(folders, {false, false}, test_support::realFileManager(), [&](int call) {
-            if (call == 1) {
-                folders.temp.write("Documents/wef/zarpel_presenter.xml", "someone else's");
-            }
-        });
-    EXPECT_EQ(run.outcome, Outcome(std::string(
-                               "The file \u201czarpel_presenter.xml\u201d couldn\u2019t be saved "
-                               "in the folder \u201cwef\u201d because a file with the same name "
-                               "already exists.")));
-    EXPECT_EQ(snapshot(folders.destinationPath()),
-              (Snapshot{{"zarpel_presenter.xml", "file:someone else's"}}));
+    const std::string presenter = presenterManifest();
+    const std::pair<std::string, Outcome> cases[] = {
+        {"", Outcome(std::string(
+                 "The file \u201czarpel_presenter.xml\u201d couldn\u2019t be saved in the folder "
+                 "\u201cwef\u201d because a file with the same name already exists."))},
+        {presenter.substr(0, presenter.size() / 2), Outcome(foreignNamed("zarpel_presenter.xml"))},
+    };
+    for (const auto& [prefix, outcome] : cases) {
+        SCOPED_TRACE(prefix.empty() ? "no file at planning" : "a prefix at planning");
+        EngineFolders folders;
+        folders.temp.makeFolder("Documents/wef");
+        if (!prefix.empty()) {
+            inWef(folders, "zarpel_presenter.xml", prefix);
+        }
+        const auto run =
+            runInstall(folders, {false, false}, test_support::realFileManager(), [&](int call) {
+                if (call == 1) {
+                    inWef(folders, "zarpel_presenter.xml", "someone else's");
+                }
+            });
+        EXPECT_EQ(run.outcome, outcome);
+        EXPECT_EQ(snapshot(folders.destinationPath()),
+                  (Snapshot{{"zarpel_presenter.xml", "file:someone else's"}}));
+    }
 }
 
 TEST(Install, FifosAndSocketsNamedXmlNeverBlockTheSurvey)
@@ -395,7 +409,10 @@ TEST(Install, FifosAndSocketsNamedXmlNeverBlockTheSurvey)
     EngineFolders blocked;
     blocked.temp.makeFolder("Documents/wef");
     blocked.temp.makeFifo("Documents/wef/zarpel.xml");
+    inWef(blocked, ".zarpel-0123456789abcdef.partial", "<Office");
+    const Snapshot before = snapshot(blocked.temp.path());
     EXPECT_EQ(runInstall(blocked).outcome, Outcome(foreignNamed("zarpel.xml")));
+    EXPECT_EQ(snapshot(blocked.temp.path()), before);
 }
 
 TEST(Install, WritesInTableOrderAndVerifiesEachFileBeforeTheNext)
