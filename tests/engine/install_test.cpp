@@ -440,28 +440,44 @@ TEST(Install, WritesInTableOrderAndVerifiesEachFileBeforeTheNext)
                        }));
 }
 
-// A byte changed on the way back, or the file cut short under its name once it was named.
+// A byte changed on the way back, the file cut short under its name once it was named, or
+// another file with the same bytes renamed onto the name: each fails the read-back, and the
+// rollback removes only the file this call published.
 TEST(Install, AReadBackThatDiffersRemovesTheFileAndStops)
 {
-    for (const bool cutShort : {false, true}) {
-        SCOPED_TRACE(cutShort ? "cut short" : "a byte changed");
+    enum class Change { byte, cutShort, replaced };
+    const std::pair<Change, const char*> changes[] = {
+        {Change::byte, "a byte changed"},
+        {Change::cutShort, "cut short"},
+        {Change::replaced, "replaced by a copy"},
+    };
+    for (const auto& [change, name] : changes) {
+        SCOPED_TRACE(name);
         EngineFolders folders;
         const auto first = folders.destinationPath() / "zarpel.xml";
-        bool cut = false;
+        const auto copy = folders.temp.write("copy.xml", zarpelManifest());
+        bool changed = change == Change::byte;
         platform::PosixOptions options;
         options.beforeChange = [&] {
-            if (cutShort && !cut && std::filesystem::exists(first)) {
-                cut = true;
-                std::filesystem::resize_file(first, std::filesystem::file_size(first) / 2);
+            if (!changed && std::filesystem::exists(first)) {
+                changed = true;
+                if (change == Change::cutShort) {
+                    std::filesystem::resize_file(first, std::filesystem::file_size(first) / 2);
+                } else {
+                    std::filesystem::rename(copy.path(), first);
+                }
             }
         };
         test_support::FaultyFileManager files(options);
-        if (!cutShort) {
+        if (change == Change::byte) {
             files.corruptReadsOf = folders.destination.appending("zarpel.xml");
         }
         EXPECT_EQ(runInstall(folders, {false, false}, files).outcome, Outcome(unverified));
-        EXPECT_EQ(cut, cutShort);
-        EXPECT_EQ(snapshot(folders.destinationPath()), Snapshot{});
+        EXPECT_TRUE(changed);
+        const Snapshot left = change == Change::replaced
+                                  ? Snapshot{{"zarpel.xml", "file:" + zarpelManifest()}}
+                                  : Snapshot{};
+        EXPECT_EQ(snapshot(folders.destinationPath()), left);
         EXPECT_TRUE(std::filesystem::is_directory(folders.destinationPath()));
     }
 }
