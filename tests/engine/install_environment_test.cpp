@@ -6,6 +6,7 @@
 #include "platform/file_error.h"
 #include "platform/posix/posix_file_manager.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/faulty_file_manager.h"
 #include "tests/support/interrupted_calls.h"
 #include "tests/support/real_file_manager.h"
 #include "tests/support/refusals.h"
@@ -188,6 +189,9 @@ struct Interruption {
     PosixOptions::Publication publication;
     bool componentByComponent;
     bool existingCopy;
+    // What the run does besides publishing: nothing, finish a cut-short write of ours, or roll
+    // back after its second read-back differs.
+    enum class Also { nothing, finishes, rollsBack } also;
 };
 
 void PrintTo(const Interruption& interruption, std::ostream* out)
@@ -218,6 +222,7 @@ bool lockedByAnother(const fs::path& folder)
 // result as an uninterrupted one, with both manifests installed once, and makes every change
 // holding the parent's lock and, from the moment it holds anything, the destination's. With an
 // installed copy under another name, an interrupted look at it must not make a second copy.
+// A run that finishes our cut-short write, or rolls back, is interrupted likewise.
 TEST_P(InterruptSweep, AnInterruptedCallChangesNothingOfTheOutcome)
 {
     const Interruption& param = GetParam();
@@ -233,20 +238,29 @@ TEST_P(InterruptSweep, AnInterruptedCallChangesNothingOfTheOutcome)
             expected.erase("zarpel.xml");
             expected["Old-Zarpel.xml"] = "file:" + zarpelManifest();
         }
+        using Also = Interruption::Also;
+        if (param.also == Also::finishes) {
+            const std::string whole = zarpelManifest();
+            folders.temp.write("Documents/wef/zarpel.xml", whole.substr(0, whole.size() / 2));
+        }
+        const bool existed = fs::exists(folders.destinationPath());
         // The parent: Documents, or while it is missing the folder above it.
-        const fs::path parent =
-            param.existingCopy ? folders.temp.path() / "Documents" : folders.temp.path();
+        const fs::path parent = existed ? folders.temp.path() / "Documents" : folders.temp.path();
         const fs::path first = folders.destinationPath() / "zarpel.xml";
         int unlocked = 0;
         PosixOptions chosen;
         chosen.publication = param.publication;
         chosen.openComponentByComponent = param.componentByComponent;
         chosen.beforeChange = [&] {
-            const bool holdsSomething = param.existingCopy || ::access(first.c_str(), F_OK) == 0;
+            const bool holdsSomething = existed || ::access(first.c_str(), F_OK) == 0;
             unlocked += !lockedByAnother(parent) ||
                         (holdsSomething && !lockedByAnother(folders.destinationPath()));
         };
-        platform::PosixFileManager files(chosen);
+        test_support::FaultyFileManager files(chosen);
+        if (param.also == Also::rollsBack) {
+            files.corruptReadsOf = folders.destination.appending("zarpel_presenter.xml");
+            expected.clear();
+        }
         std::string failure;
         SetupResult result;
         test_support::interruptCallNumber(at);
@@ -258,8 +272,12 @@ TEST_P(InterruptSweep, AnInterruptedCallChangesNothingOfTheOutcome)
         }
         const std::string interrupted = test_support::stopInterrupting();
         SCOPED_TRACE("in " + interrupted);
-        EXPECT_EQ(failure, "");
-        EXPECT_EQ(result, (param.existingCopy ? SetupResult{1, 1} : SetupResult{2, 0}));
+        if (param.also == Also::rollsBack) {
+            EXPECT_EQ(failure, "Zarpel could not verify the installed files. Please try again.");
+        } else {
+            EXPECT_EQ(failure, "");
+            EXPECT_EQ(result, (param.existingCopy ? SetupResult{1, 1} : SetupResult{2, 0}));
+        }
         EXPECT_EQ(snapshot(folders.destinationPath()), expected);
         EXPECT_EQ(unlocked, 0) << "changes made without the locks";
         if (interrupted.empty()) {
@@ -271,13 +289,21 @@ TEST_P(InterruptSweep, AnInterruptedCallChangesNothingOfTheOutcome)
 
 INSTANTIATE_TEST_SUITE_P(
     Install, InterruptSweep,
-    ::testing::Values(
-        Interruption{"UnnamedFile", PosixOptions::Publication::unnamedFile, false, false},
-        Interruption{"UnnamedFileBesideACopy", PosixOptions::Publication::unnamedFile, false, true},
-        Interruption{"HiddenTemporary", PosixOptions::Publication::hiddenTemporary, false, false},
-        Interruption{"HiddenTemporaryBesideACopy", PosixOptions::Publication::hiddenTemporary,
-                     false, true},
-        Interruption{"ComponentByComponent", PosixOptions::systemPublication, true, true}),
+    ::testing::Values(Interruption{"UnnamedFile", PosixOptions::Publication::unnamedFile, false,
+                                   false, Interruption::Also::nothing},
+                      Interruption{"UnnamedFileBesideACopy", PosixOptions::Publication::unnamedFile,
+                                   false, true, Interruption::Also::nothing},
+                      Interruption{"HiddenTemporary", PosixOptions::Publication::hiddenTemporary,
+                                   false, false, Interruption::Also::nothing},
+                      Interruption{"HiddenTemporaryBesideACopy",
+                                   PosixOptions::Publication::hiddenTemporary, false, true,
+                                   Interruption::Also::nothing},
+                      Interruption{"ComponentByComponent", PosixOptions::systemPublication, true,
+                                   true, Interruption::Also::nothing},
+                      Interruption{"FinishingACutShortWrite", PosixOptions::systemPublication,
+                                   false, false, Interruption::Also::finishes},
+                      Interruption{"RollingBack", PosixOptions::systemPublication, false, false,
+                                   Interruption::Also::rollsBack}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct Bare {
