@@ -451,8 +451,10 @@ TEST(Install, AReadBackThatDiffersRemovesTheFileAndStops)
         {Change::cutShort, "cut short"},
         {Change::replaced, "replaced by a copy"},
     };
-    for (const auto& [change, name] : changes) {
-        SCOPED_TRACE(name);
+    for (const auto& tried : changes) {
+        // A copy, not a structured binding, for the lambda below to capture.
+        const Change change = tried.first;
+        SCOPED_TRACE(tried.second);
         EngineFolders folders;
         const auto first = folders.destinationPath() / "zarpel.xml";
         const auto copy = folders.temp.write("copy.xml", zarpelManifest());
