@@ -282,6 +282,8 @@ bool isOurInterruptedWrite(Folder& destination, std::string_view fileName, const
     try {
         destination.readFile(fileName, comparison, bytes.size());
     } catch (const FileError& error) {
+        // The survey has already refused a link under any xml name, a component's included: this
+        // serves only a link that another party made after the listing, which no test makes.
         if (error.isSymbolicLink()) {
             detail::failRedirected();
         }

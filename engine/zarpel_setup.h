@@ -41,6 +41,11 @@ std::string manifestID(const platform::Bytes& contents);
 // Refuses a redirected location: throws SetupFailure("The PowerPoint setup folder is
 // redirected. ...") when the location, in standard form, or any of its ancestors below the root
 // is a symbolic link. Items whose attributes cannot be read count as no link. Changes nothing.
+//
+// install does not call it: asking by path first would leave a moment in which a folder could
+// be swapped for a link. It refuses a link with this same failure where it meets one instead,
+// opening every folder on the way following no link and reading every entry without following
+// one (steps 2 and 3 below).
 void checkPath(const platform::Location& location, platform::FileManager& files);
 
 // Installs the manifests of `resources` into `destination` (which need not exist).

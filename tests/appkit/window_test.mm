@@ -425,6 +425,8 @@ TEST(MacWindow, ShowsEachOutcomeAsStatusAndButtons)
         EXPECT_TRUE(w.status().ends_with(c.statusEnd)) << c.name << ": " << w.status();
         EXPECT_EQ([w.installButton() isHidden], c.done) << c.name;
         EXPECT_EQ([w.openButton() isHidden], !c.done) << c.name;
+        // The button shown is the one to press next.
+        EXPECT_TRUE([(c.done ? w.openButton() : w.installButton()) isEnabled]) << c.name;
         expectEveryElementWhole(w, c.name);
         // After success the hidden button gives up the focus, which goes to the next step where
         // buttons may have it: Space then presses "Open PowerPoint". A Mac lets a button be

@@ -18,6 +18,11 @@ const std::string redirected = "The PowerPoint setup folder is redirected. Conta
                                std::string(settings::supportAddress) +
                                " so we can preserve your existing setup.";
 
+// checkPath is the engine's check of a location by path. The install does not call it: it
+// refuses a link where it meets one, by opening each folder following none and reading each
+// entry without following it, with checkPath's failure; Install.Scenarios holds a link at
+// every level (the destination, its parent, a folder above, an entry) for both ways of opening.
+
 // Whether checkPath refuses the location; any other outcome fails the test.
 bool refused(const Location& location,
              platform::FileManager& files = test_support::realFileManager())

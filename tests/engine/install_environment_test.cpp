@@ -6,8 +6,10 @@
 #include "platform/file_error.h"
 #include "platform/posix/posix_file_manager.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/faulty_file_manager.h"
 #include "tests/support/interrupted_calls.h"
 #include "tests/support/real_file_manager.h"
+#include "tests/support/refusals.h"
 
 #include <chrono>
 #include <csignal>
@@ -15,12 +17,10 @@
 #include <fcntl.h>
 #include <fstream>
 #include <future>
-#include <linux/filter.h>
 #include <linux/fs.h>
-#include <linux/seccomp.h>
 #include <random>
+#include <sys/file.h>
 #include <sys/ioctl.h>
-#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
@@ -38,6 +38,7 @@ using platform::PosixOptions;
 using test_support::EngineFolders;
 using test_support::inChild;
 using test_support::notRunning;
+using test_support::refuse;
 using test_support::shippedManifest;
 using test_support::snapshot;
 using test_support::Snapshot;
@@ -121,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // While the first run holds the folder beyond the second's bounded wait, the second changes
-// nothing and says why.
+// nothing and says why; so too when another holds the destination it has just made.
 TEST(Install, ARunThatWaitsTooLongForAnotherSaysSoAndChangesNothing)
 {
     EngineFolders folders;
@@ -157,6 +158,30 @@ TEST(Install, ARunThatWaitsTooLongForAnotherSaysSoAndChangesNothing)
     EXPECT_EQ(failure, "Another Zarpel setup is running. Nothing has changed. Wait until it has "
                        "finished, then click Set up Zarpel again.");
     EXPECT_EQ(firstRun.get(), (SetupResult{2, 0}));
+
+    // Another holds the destination that this run has just made, before this run could lock
+    // it: the same failure, with no file changed and only the empty folder made.
+    EngineFolders fresh;
+    fresh.temp.makeFolder("Documents");
+    int holder = -1;
+    impatient.beforeChange = [&] {
+        if (holder < 0 && fs::exists(fresh.destinationPath())) {
+            holder = ::open(fresh.destinationPath().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ::flock(holder, LOCK_EX);
+        }
+    };
+    platform::PosixFileManager outrun(impatient);
+    failure.clear();
+    try {
+        ZarpelSetup::install(fresh.resources, fresh.destination, notRunning, outrun);
+    } catch (const SetupFailure& error) {
+        failure = error.what();
+    }
+    ASSERT_GE(holder, 0);
+    ::close(holder);
+    EXPECT_EQ(failure, "Another Zarpel setup is running. Nothing has changed. Wait until it has "
+                       "finished, then click Set up Zarpel again.");
+    EXPECT_EQ(snapshot(fresh.temp.path() / "Documents"), (Snapshot{{"wef", "folder"}}));
 }
 
 struct Interruption {
@@ -164,6 +189,9 @@ struct Interruption {
     PosixOptions::Publication publication;
     bool componentByComponent;
     bool existingCopy;
+    // What the run does besides publishing: nothing, finish a cut-short write of ours, or roll
+    // back after its second read-back differs.
+    enum class Also { nothing, finishes, rollsBack } also;
 };
 
 void PrintTo(const Interruption& interruption, std::ostream* out)
@@ -173,9 +201,28 @@ void PrintTo(const Interruption& interruption, std::ostream* out)
 
 class InterruptSweep : public ::testing::TestWithParam<Interruption> {};
 
+// Whether another open of the folder finds its lock taken. Made with the system calls
+// themselves, so that the sweep neither counts nor interrupts them.
+bool lockedByAnother(const fs::path& folder)
+{
+    const int saved = errno;
+    const auto fd = static_cast<int>(
+        ::syscall(SYS_openat, AT_FDCWD, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    bool taken = false;
+    if (fd >= 0) {
+        taken = ::syscall(SYS_flock, fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        // Closing lets go of a lock this got.
+        ::syscall(SYS_close, fd);
+    }
+    errno = saved;
+    return taken;
+}
+
 // A signal interrupts each system call of an install in turn, once: every run gives the same
-// result as an uninterrupted one, with both manifests installed once. With an installed copy
-// under another name, an interrupted look at it must not make a second copy.
+// result as an uninterrupted one, with both manifests installed once, and makes every change
+// holding the parent's lock and, from the moment it holds anything, the destination's. With an
+// installed copy under another name, an interrupted look at it must not make a second copy.
+// A run that finishes our cut-short write, or rolls back, is interrupted likewise.
 TEST_P(InterruptSweep, AnInterruptedCallChangesNothingOfTheOutcome)
 {
     const Interruption& param = GetParam();
@@ -186,13 +233,34 @@ TEST_P(InterruptSweep, AnInterruptedCallChangesNothingOfTheOutcome)
         Snapshot expected = bothManifests;
         if (param.existingCopy) {
             folders.temp.write("Documents/wef/Old-Zarpel.xml", zarpelManifest());
+            // An interrupted run's leftover, which this one removes.
+            folders.temp.write("Documents/wef/.zarpel-0123456789abcdef.partial", "<Office");
             expected.erase("zarpel.xml");
             expected["Old-Zarpel.xml"] = "file:" + zarpelManifest();
         }
+        using Also = Interruption::Also;
+        if (param.also == Also::finishes) {
+            const std::string whole = zarpelManifest();
+            folders.temp.write("Documents/wef/zarpel.xml", whole.substr(0, whole.size() / 2));
+        }
+        const bool existed = fs::exists(folders.destinationPath());
+        // The parent: Documents, or while it is missing the folder above it.
+        const fs::path parent = existed ? folders.temp.path() / "Documents" : folders.temp.path();
+        const fs::path first = folders.destinationPath() / "zarpel.xml";
+        int unlocked = 0;
         PosixOptions chosen;
         chosen.publication = param.publication;
         chosen.openComponentByComponent = param.componentByComponent;
-        platform::PosixFileManager files(chosen);
+        chosen.beforeChange = [&] {
+            const bool holdsSomething = existed || ::access(first.c_str(), F_OK) == 0;
+            unlocked += !lockedByAnother(parent) ||
+                        (holdsSomething && !lockedByAnother(folders.destinationPath()));
+        };
+        test_support::FaultyFileManager files(chosen);
+        if (param.also == Also::rollsBack) {
+            files.corruptReadsOf = folders.destination.appending("zarpel_presenter.xml");
+            expected.clear();
+        }
         std::string failure;
         SetupResult result;
         test_support::interruptCallNumber(at);
@@ -204,9 +272,14 @@ TEST_P(InterruptSweep, AnInterruptedCallChangesNothingOfTheOutcome)
         }
         const std::string interrupted = test_support::stopInterrupting();
         SCOPED_TRACE("in " + interrupted);
-        EXPECT_EQ(failure, "");
-        EXPECT_EQ(result, (param.existingCopy ? SetupResult{1, 1} : SetupResult{2, 0}));
+        if (param.also == Also::rollsBack) {
+            EXPECT_EQ(failure, "Zarpel could not verify the installed files. Please try again.");
+        } else {
+            EXPECT_EQ(failure, "");
+            EXPECT_EQ(result, (param.existingCopy ? SetupResult{1, 1} : SetupResult{2, 0}));
+        }
         EXPECT_EQ(snapshot(folders.destinationPath()), expected);
+        EXPECT_EQ(unlocked, 0) << "changes made without the locks";
         if (interrupted.empty()) {
             break;
         }
@@ -216,31 +289,22 @@ TEST_P(InterruptSweep, AnInterruptedCallChangesNothingOfTheOutcome)
 
 INSTANTIATE_TEST_SUITE_P(
     Install, InterruptSweep,
-    ::testing::Values(
-        Interruption{"UnnamedFile", PosixOptions::Publication::unnamedFile, false, false},
-        Interruption{"UnnamedFileBesideACopy", PosixOptions::Publication::unnamedFile, false, true},
-        Interruption{"HiddenTemporary", PosixOptions::Publication::hiddenTemporary, false, false},
-        Interruption{"HiddenTemporaryBesideACopy", PosixOptions::Publication::hiddenTemporary,
-                     false, true},
-        Interruption{"ComponentByComponent", PosixOptions::systemPublication, true, true}),
+    ::testing::Values(Interruption{"UnnamedFile", PosixOptions::Publication::unnamedFile, false,
+                                   false, Interruption::Also::nothing},
+                      Interruption{"UnnamedFileBesideACopy", PosixOptions::Publication::unnamedFile,
+                                   false, true, Interruption::Also::nothing},
+                      Interruption{"HiddenTemporary", PosixOptions::Publication::hiddenTemporary,
+                                   false, false, Interruption::Also::nothing},
+                      Interruption{"HiddenTemporaryBesideACopy",
+                                   PosixOptions::Publication::hiddenTemporary, false, true,
+                                   Interruption::Also::nothing},
+                      Interruption{"ComponentByComponent", PosixOptions::systemPublication, true,
+                                   true, Interruption::Also::nothing},
+                      Interruption{"FinishingACutShortWrite", PosixOptions::systemPublication,
+                                   false, false, Interruption::Also::finishes},
+                      Interruption{"RollingBack", PosixOptions::systemPublication, false, false,
+                                   Interruption::Also::rollsBack}),
     [](const auto& info) { return std::string(info.param.name); });
-
-// Makes this process's calls of the given system calls fail with the given errors, as the
-// filter of a container runtime or sandbox does.
-bool refuse(const std::vector<std::pair<long, int>>& refusals)
-{
-    std::vector<sock_filter> program{
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr))};
-    for (const auto& [call, error] : refusals) {
-        program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<__u32>(call), 0, 1));
-        program.push_back(
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<__u32>(error) & 0xffff)));
-    }
-    program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
-    const sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
-    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
-}
 
 struct Bare {
     const char* name;

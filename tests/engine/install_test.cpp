@@ -1,6 +1,7 @@
 #include "engine/setup_failure.h"
 #include "engine/zarpel_setup.h"
 #include "platform/file_error.h"
+#include "platform/posix/posix_file_manager.h"
 #include "settings.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/faulty_file_manager.h"
@@ -91,6 +92,13 @@ void inWef(EngineFolders& f, const std::string& name, const std::string& text)
     f.temp.write("Documents/wef/" + name, text);
 }
 
+// The manifest followed by white space up to `size` bytes: still the same well-formed document.
+std::string paddedTo(std::string manifest, std::size_t size)
+{
+    manifest.resize(size, ' ');
+    return manifest;
+}
+
 TEST(Install, Scenarios)
 {
     const auto nothing = [](EngineFolders&) {};
@@ -114,6 +122,23 @@ TEST(Install, Scenarios)
          [](auto& f) { inWef(f, "zarpel.xml", zarpelManifest()); },
          SetupResult{1, 1},
          {"zarpel_presenter.xml"}},
+        {"copies kept under names with several dots",
+         [](auto& f) {
+             inWef(f, "zarpel.old.xml", zarpelManifest());
+             inWef(f, "presenter.v1.2.XmL", presenterManifest());
+         },
+         SetupResult{0, 2},
+         {}},
+        // Entries are read up to 1 MiB: a copy of exactly that size counts, one byte more does
+        // not.
+        {"a copy of row 1 of exactly 1 MiB kept",
+         [](auto& f) { inWef(f, "big.xml", paddedTo(zarpelManifest(), 1 << 20)); },
+         SetupResult{1, 1},
+         {"zarpel_presenter.xml"}},
+        {"a copy of row 1 one byte over 1 MiB ignored",
+         [](auto& f) { inWef(f, "big.xml", paddedTo(zarpelManifest(), (1 << 20) + 1)); },
+         SetupResult{2, 0},
+         {"zarpel.xml", "zarpel_presenter.xml"}},
         {"row 1 present under another name, different content kept",
          [](auto& f) {
              inWef(f, "OLD.XML", "<a><Id>\n98B4939F-AC6E-4E44-B493-1A2A63AC1B6D </Id></a>");
@@ -124,10 +149,11 @@ TEST(Install, Scenarios)
          [](auto& f) { inWef(f, "zarpel.xml", presenterManifest()); },
          foreignNamed("zarpel.xml"),
          {}},
-        {"two copies of row 1",
+        {"two copies of row 1, beside an interrupted run's leftover",
          [](auto& f) {
              inWef(f, "a.xml", zarpelManifest());
              inWef(f, "b.xml", zarpelManifest());
+             inWef(f, ".zarpel-0123456789abcdef.partial", "<Office");
          },
          twoCopies,
          {}},
@@ -188,6 +214,9 @@ TEST(Install, Scenarios)
          [](auto& f) {
              inWef(f, "zarpel.xml.bak", zarpelManifest());
              inWef(f, "zarpel.txt", zarpelManifest());
+             inWef(f, "copy.xmlx", zarpelManifest());
+             inWef(f, "copy.xml.", zarpelManifest());
+             inWef(f, "xml", zarpelManifest());
              f.temp.makeLink("Documents/wef/link.txt", f.temp.path() / "resources/zarpel.xml");
          },
          SetupResult{2, 0},
@@ -199,10 +228,48 @@ TEST(Install, Scenarios)
          },
          redirected,
          {}},
+        {"symbolic link under an xml name that is no component's",
+         [](auto& f) {
+             f.temp.makeFolder("Documents/wef");
+             f.temp.makeLink("Documents/wef/other.xml", f.temp.path() / "resources/zarpel.xml");
+         },
+         redirected,
+         {}},
+        {"dangling symbolic link among the xml entries",
+         [](auto& f) {
+             f.temp.makeFolder("Documents/wef");
+             f.temp.makeLink("Documents/wef/gone.xml", f.temp.path() / "missing.xml");
+         },
+         redirected,
+         {}},
         {"destination is a symbolic link",
          [](auto& f) {
              f.temp.makeFolder("Documents/real");
              f.temp.makeLink("Documents/wef", f.temp.path() / "Documents/real");
+         },
+         redirected,
+         {}},
+        // The install refuses a link on the way by opening every folder without following one,
+        // never by asking checkPath: each of these is met by the opening.
+        {"the destination's parent is a symbolic link",
+         [](auto& f) {
+             f.temp.makeFolder("elsewhere/wef");
+             f.temp.makeLink("Documents", f.temp.path() / "elsewhere");
+         },
+         redirected,
+         {}},
+        {"the destination's parent is a symbolic link, the destination still to be made",
+         [](auto& f) {
+             f.temp.makeFolder("elsewhere");
+             f.temp.makeLink("Documents", f.temp.path() / "elsewhere");
+         },
+         redirected,
+         {}},
+        {"a folder above the parent is a symbolic link, the rest still to be made",
+         [](auto& f) {
+             f.temp.makeFolder("elsewhere");
+             f.temp.makeLink("Library", f.temp.path() / "elsewhere");
+             f.destination = f.temp.location("Library/Documents/wef");
          },
          redirected,
          {}},
@@ -233,21 +300,40 @@ TEST(Install, Scenarios)
          unreadable,
          {}},
     };
-    for (const auto& scenario : scenarios) {
-        SCOPED_TRACE(scenario.name);
-        EngineFolders folders;
-        scenario.arrange(folders);
-        Snapshot expected = snapshot(folders.temp.path());
-        const auto run = runInstall(folders);
-        EXPECT_EQ(run.outcome, scenario.expected);
-        if (!scenario.written.empty()) {
-            expected["Documents"] = "folder";
-            expected["Documents/wef"] = "folder";
+    // Each publication way, and each way of opening a folder by path.
+    struct Way {
+        const char* name;
+        platform::PosixOptions::Publication publication;
+        bool componentByComponent;
+    };
+    const Way ways[] = {
+        {"unnamed files, opened in one call", platform::PosixOptions::Publication::unnamedFile,
+         false},
+        {"hidden temporaries, opened component by component",
+         platform::PosixOptions::Publication::hiddenTemporary, true},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        platform::PosixOptions options;
+        options.publication = way.publication;
+        options.openComponentByComponent = way.componentByComponent;
+        platform::PosixFileManager files(options);
+        for (const auto& scenario : scenarios) {
+            SCOPED_TRACE(scenario.name);
+            EngineFolders folders;
+            scenario.arrange(folders);
+            Snapshot expected = snapshot(folders.temp.path());
+            const auto run = runInstall(folders, {false, false}, files);
+            EXPECT_EQ(run.outcome, scenario.expected);
+            if (!scenario.written.empty()) {
+                expected["Documents"] = "folder";
+                expected["Documents/wef"] = "folder";
+            }
+            for (const auto& name : scenario.written) {
+                expected["Documents/wef/" + name] = "file:" + test_support::shippedManifest(name);
+            }
+            EXPECT_EQ(snapshot(folders.temp.path()), expected);
         }
-        for (const auto& name : scenario.written) {
-            expected["Documents/wef/" + name] = "file:" + test_support::shippedManifest(name);
-        }
-        EXPECT_EQ(snapshot(folders.temp.path()), expected);
     }
 }
 
@@ -276,22 +362,35 @@ TEST(Install, AsksWhetherPowerPointRunsAtTheStartAndBeforeTheFirstChange)
     EXPECT_EQ(snapshot(fresh.temp.path()), before);
 }
 
+// Another party's file comes under the second name after planning: where there was none, or
+// where a cut-short write of ours was to be finished. Either way the first file is removed and
+// the disk holds only what the other party made: "Nothing has changed" is true.
 TEST(Install, AFileThatAppearsAfterPlanningIsLeftAloneAndOurFilesRemoved)
 {
-    EngineFolders folders;
-    folders.temp.makeFolder("Documents/wef");
-    const auto run =
-        runInstall(folders, {false, false}, test_support::realFileManager(), [&](int call) {
-            if (call == 1) {
-                folders.temp.write("Documents/wef/zarpel_presenter.xml", "someone else's");
-            }
-        });
-    EXPECT_EQ(run.outcome, Outcome(std::string(
-                               "The file \u201czarpel_presenter.xml\u201d couldn\u2019t be saved "
-                               "in the folder \u201cwef\u201d because a file with the same name "
-                               "already exists.")));
-    EXPECT_EQ(snapshot(folders.destinationPath()),
-              (Snapshot{{"zarpel_presenter.xml", "file:someone else's"}}));
+    const std::string presenter = presenterManifest();
+    const std::pair<std::string, Outcome> cases[] = {
+        {"", Outcome(std::string(
+                 "The file \u201czarpel_presenter.xml\u201d couldn\u2019t be saved in the folder "
+                 "\u201cwef\u201d because a file with the same name already exists."))},
+        {presenter.substr(0, presenter.size() / 2), Outcome(foreignNamed("zarpel_presenter.xml"))},
+    };
+    for (const auto& [prefix, outcome] : cases) {
+        SCOPED_TRACE(prefix.empty() ? "no file at planning" : "a prefix at planning");
+        EngineFolders folders;
+        folders.temp.makeFolder("Documents/wef");
+        if (!prefix.empty()) {
+            inWef(folders, "zarpel_presenter.xml", prefix);
+        }
+        const auto run =
+            runInstall(folders, {false, false}, test_support::realFileManager(), [&](int call) {
+                if (call == 1) {
+                    inWef(folders, "zarpel_presenter.xml", "someone else's");
+                }
+            });
+        EXPECT_EQ(run.outcome, outcome);
+        EXPECT_EQ(snapshot(folders.destinationPath()),
+                  (Snapshot{{"zarpel_presenter.xml", "file:someone else's"}}));
+    }
 }
 
 TEST(Install, FifosAndSocketsNamedXmlNeverBlockTheSurvey)
@@ -310,7 +409,10 @@ TEST(Install, FifosAndSocketsNamedXmlNeverBlockTheSurvey)
     EngineFolders blocked;
     blocked.temp.makeFolder("Documents/wef");
     blocked.temp.makeFifo("Documents/wef/zarpel.xml");
+    inWef(blocked, ".zarpel-0123456789abcdef.partial", "<Office");
+    const Snapshot before = snapshot(blocked.temp.path());
     EXPECT_EQ(runInstall(blocked).outcome, Outcome(foreignNamed("zarpel.xml")));
+    EXPECT_EQ(snapshot(blocked.temp.path()), before);
 }
 
 TEST(Install, WritesInTableOrderAndVerifiesEachFileBeforeTheNext)
@@ -338,14 +440,48 @@ TEST(Install, WritesInTableOrderAndVerifiesEachFileBeforeTheNext)
                        }));
 }
 
+// A byte changed on the way back, the file cut short under its name once it was named, or
+// another file with the same bytes renamed onto the name: each fails the read-back, and the
+// rollback removes only the file this call published.
 TEST(Install, AReadBackThatDiffersRemovesTheFileAndStops)
 {
-    EngineFolders folders;
-    test_support::FaultyFileManager files;
-    files.corruptReadsOf = folders.destination.appending("zarpel.xml");
-    EXPECT_EQ(runInstall(folders, {false, false}, files).outcome, Outcome(unverified));
-    EXPECT_EQ(snapshot(folders.destinationPath()), Snapshot{});
-    EXPECT_TRUE(std::filesystem::is_directory(folders.destinationPath()));
+    enum class Change { byte, cutShort, replaced };
+    const std::pair<Change, const char*> changes[] = {
+        {Change::byte, "a byte changed"},
+        {Change::cutShort, "cut short"},
+        {Change::replaced, "replaced by a copy"},
+    };
+    for (const auto& tried : changes) {
+        // A copy, not a structured binding, for the lambda below to capture.
+        const Change change = tried.first;
+        SCOPED_TRACE(tried.second);
+        EngineFolders folders;
+        const auto first = folders.destinationPath() / "zarpel.xml";
+        const auto copy = folders.temp.write("copy.xml", zarpelManifest());
+        bool changed = change == Change::byte;
+        platform::PosixOptions options;
+        options.beforeChange = [&] {
+            if (!changed && std::filesystem::exists(first)) {
+                changed = true;
+                if (change == Change::cutShort) {
+                    std::filesystem::resize_file(first, std::filesystem::file_size(first) / 2);
+                } else {
+                    std::filesystem::rename(copy.path(), first);
+                }
+            }
+        };
+        test_support::FaultyFileManager files(options);
+        if (change == Change::byte) {
+            files.corruptReadsOf = folders.destination.appending("zarpel.xml");
+        }
+        EXPECT_EQ(runInstall(folders, {false, false}, files).outcome, Outcome(unverified));
+        EXPECT_TRUE(changed);
+        const Snapshot left = change == Change::replaced
+                                  ? Snapshot{{"zarpel.xml", "file:" + zarpelManifest()}}
+                                  : Snapshot{};
+        EXPECT_EQ(snapshot(folders.destinationPath()), left);
+        EXPECT_TRUE(std::filesystem::is_directory(folders.destinationPath()));
+    }
 }
 
 // Numbers the operations of a clean run, to aim faults at chosen ones.
@@ -386,6 +522,29 @@ TEST(Install, ARollbackRemovesEveryFileEvenWhenARemovalFails)
     EXPECT_EQ(files.calls.back(), "remove " + folders.destination.path() + "/zarpel_presenter.xml");
     EXPECT_EQ(snapshot(folders.destinationPath()),
               (Snapshot{{"zarpel.xml", "file:" + zarpelManifest()}}));
+}
+
+// The first file was found cut short and finished, then publishing the second fails: the
+// rollback keeps the finished file, which this call did not create.
+TEST(Install, ARollbackKeepsAFileThatItOnlyFinished)
+{
+    const std::string whole = zarpelManifest();
+    EngineFolders folders;
+    inWef(folders, "zarpel.xml", whole.substr(0, whole.size() / 2));
+    test_support::FaultyFileManager probe;
+    ASSERT_EQ(runInstall(folders, {false, false}, probe).outcome, Outcome(SetupResult{2, 0}));
+    const int secondPublish =
+        operationNumber(probe, "publish " + folders.destination.path() + "/zarpel_presenter.xml");
+    ASSERT_GT(secondPublish, 0);
+    std::filesystem::remove(folders.destinationPath() / "zarpel_presenter.xml");
+    inWef(folders, "zarpel.xml", whole.substr(0, whole.size() / 2));
+
+    test_support::FaultyFileManager files;
+    files.failAt(secondPublish, test_support::FaultyFileManager::Mode::once);
+    const auto run = runInstall(folders, {false, false}, files);
+    ASSERT_EQ(files.faults().size(), 1u);
+    EXPECT_EQ(run.outcome, Outcome(files.faults().front().message));
+    EXPECT_EQ(snapshot(folders.destinationPath()), (Snapshot{{"zarpel.xml", "file:" + whole}}));
 }
 
 // Running out of memory while the second file is published: the first is removed all the same,

@@ -3,6 +3,7 @@
 // manager over a temporary home folder.
 #include "flow/setup_flow.h"
 #include "platform/posix/posix_file_manager.h"
+#include "platform/posix/posix_io.h"
 #include "settings.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/fakes.h"
@@ -11,6 +12,7 @@
 #include "tests/support/scoped_home.h"
 #include "tests/support/temp_folder.h"
 
+#include <cerrno>
 #include <new>
 
 #include <gtest/gtest.h>
@@ -372,13 +374,12 @@ TEST(SetupFlow, AccessRefusedAfterTheGrantIsToldAndTheNextClickTriesAgain)
     }
     EXPECT_TRUE(changedBeforeARefusal);
 
-    // A folder's own permissions (EACCES) keep the file layer's sentence.
+    // A folder's own permissions (EACCES, as the file layer maps it) keep its sentence.
     ScopedHome home;
     home.temp.makeFolder(home.documents());
     FailingFileManager ownPermissions{
         platform::FileError(platform::FileError::Operation::list, home.documentsLocation(),
-                            platform::FileError::Reason::noPermission,
-                            std::make_error_code(std::errc::permission_denied))};
+                            platform::posix::reasonOf(EACCES), {EACCES, std::system_category()})};
     FlowHarness h(ownPermissions);
     h.panel.answer = home.documentsLocation();
     const auto outcome = h.flow.install();

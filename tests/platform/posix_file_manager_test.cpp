@@ -1,9 +1,17 @@
 #include "platform/file_error.h"
 #include "platform/posix/posix_file_manager.h"
+#include "platform/posix/posix_io.h"
+#include "tests/support/engine_fixture.h"
 #include "tests/support/temp_folder.h"
+#ifdef __linux__
+#include "tests/support/refusals.h"
+
+#include <sys/syscall.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -126,6 +134,27 @@ TEST_P(PosixFolderTest, PublishingNeverReplacesAnExistingItem)
         messageOf([&] { wef->publishFile("zarpel.xml", bytesOf("ours")); }),
         "The file \u201czarpel.xml\u201d couldn\u2019t be saved in the folder \u201cwef\u201d "
         "because a file with the same name already exists.");
+#ifdef __linux__
+    // The last fallback, exclusive creation under the final name, where neither a second name
+    // nor a no-replace rename can be had (a sandbox's filter refuses both, in a child).
+    const int ended = test_support::inChild([&] {
+        if (!test_support::refuse({{SYS_linkat, EPERM}, {SYS_renameat2, EINVAL}})) {
+            return 2;
+        }
+        const auto fallingBack = open(files, temp.location("wef"));
+        int taken = 0;
+        for (const char* name : {"zarpel.xml", "dangling.xml", "folder.xml"}) {
+            try {
+                fallingBack->publishFile(name, bytesOf("ours"));
+            } catch (const FileError& error) {
+                taken += error.reason() == FileError::Reason::nameTaken ? 1 : 0;
+            }
+        }
+        return taken == 3 ? 0 : 1;
+    });
+    EXPECT_EQ(ended, 0) << "1: a name not refused as taken, 2: the filter could not be set";
+    EXPECT_EQ(snapshot(temp.path()), before);
+#endif
 }
 
 // A real short write without privileges: a file-size limit in a child process, with SIGXFSZ
@@ -478,6 +507,65 @@ TEST_F(PosixFileManagerTest, CreatesAFolderOrAcceptsAnExistingOne)
     EXPECT_EQ(messageOf([&] { folder->createFolder("link"); }),
               "The folder \u201clink\u201d couldn\u2019t be created because a symbolic link is in "
               "the way.");
+}
+
+// Every error number the file layer knows, as the sentence the user reads: each through the
+// operation whose text tells its reason apart. The number itself stays in code().
+TEST(PosixErrors, EachSystemErrorBecomesTheSentenceOfItsReason)
+{
+    using Operation = FileError::Operation;
+    const std::string file = "The file \u201czarpel.xml\u201d couldn\u2019t be opened because ";
+    const std::string saved = "The file \u201czarpel.xml\u201d couldn\u2019t be saved";
+    const std::string permission = "You don\u2019t have permission to save the file "
+                                   "\u201czarpel.xml\u201d in the folder \u201cwef\u201d.";
+    const std::string tooMany =
+        file + "too many files are open. Close some programs and try again.";
+    const std::string ordinary = file + "it isn\u2019t an ordinary file.";
+    const std::string space = saved + " because there isn\u2019t enough space.";
+    struct Row {
+        int error;
+        Operation operation;
+        std::string sentence;
+    };
+    const Row rows[] = {
+        {ENOENT, Operation::read, file + "there is no such file."},
+        {ENOTDIR, Operation::list,
+         "The folder \u201czarpel.xml\u201d couldn\u2019t be opened because it isn\u2019t a "
+         "folder."},
+        {EISDIR, Operation::read, file + "it is a folder."},
+        {EINVAL, Operation::read, ordinary},
+        {ENXIO, Operation::read, ordinary},
+        {ENODEV, Operation::read, ordinary},
+        {ELOOP, Operation::read, file + "it is a symbolic link."},
+        {EACCES, Operation::write, permission},
+        {EPERM, Operation::write, permission},
+        {EFBIG, Operation::read, file + "it is too large."},
+        {EMFILE, Operation::read, tooMany},
+        {ENFILE, Operation::read, tooMany},
+        {ENOMEM, Operation::read, tooMany},
+        {ENOSPC, Operation::write, space},
+        {EDQUOT, Operation::write, space},
+        {EROFS, Operation::write, saved + " because the volume is read only."},
+        {EIO, Operation::write, saved + " because the disk reported an error."},
+        {EEXIST, Operation::write,
+         saved + " in the folder \u201cwef\u201d because a file with the same name already "
+                 "exists."},
+        {ESTALE, Operation::remove,
+         "\u201czarpel.xml\u201d couldn\u2019t be removed because another item has taken its "
+         "place."},
+        {EBUSY, Operation::write, saved + "."},
+    };
+    const Location item("/Documents/wef/zarpel.xml");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::strerror(row.error));
+        try {
+            platform::posix::fail(row.operation, item, row.error);
+            ADD_FAILURE() << "nothing thrown";
+        } catch (const FileError& error) {
+            EXPECT_EQ(error.what(), row.sentence);
+            EXPECT_EQ(error.code(), std::error_code(row.error, std::system_category()));
+        }
+    }
 }
 
 TEST_F(PosixFileManagerTest, ErrorsNameTheItemInPlainWords)

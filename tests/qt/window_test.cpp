@@ -476,27 +476,38 @@ TEST(Window, HasOneMenuWhoseOnlyEntryQuitsAlsoFromTheKeyboard)
     EXPECT_EQ(QCoreApplication::exec(), 0);
 }
 
-// The window shows what a run answers: a failure's text with the buttons as they were, then
-// success with "Open PowerPoint" in place of "Set up Zarpel".
+// The window shows what a run answers: a cancelled run's and a failure's text with the buttons
+// as they were, then success with "Open PowerPoint" in place of "Set up Zarpel", which is also
+// disabled.
 TEST(Window, ShowsTheOutcomeOfARun)
 {
     test_support::ScopedHome home;
     const auto documents = home.temp.makeFolder(home.documents());
     AppHarness h;
     h.workspace.application = platform::Location("/apps/powerpoint.desktop");
+    const auto expectReady = [&](const char* outcome) {
+        EXPECT_FALSE(h.installButton()->isHidden()) << outcome;
+        EXPECT_TRUE(h.installButton()->isEnabled()) << outcome;
+        EXPECT_TRUE(h.openButton()->isHidden()) << outcome;
+    };
+    h.installButton()->click();
+    EXPECT_EQ(h.status()->text(), "Setup cancelled. No add-in files were changed.");
+    expectReady("cancelled");
+
     h.panel.answer = documents;
     home.temp.write(home.documents() + "/wef/zarpel.xml", "x");
     h.installButton()->click();
     EXPECT_TRUE(h.status()->text().startsWith("An existing file named zarpel.xml"));
     EXPECT_TRUE(h.status()->text().contains("\nIf you need help: "));
-    EXPECT_FALSE(h.installButton()->isHidden());
-    EXPECT_TRUE(h.openButton()->isHidden());
+    expectReady("failed");
 
     std::filesystem::remove(home.temp.path() / home.documents() / "wef/zarpel.xml");
     h.installButton()->click();
     EXPECT_TRUE(h.status()->text().startsWith("Zarpel is ready."));
     EXPECT_TRUE(h.installButton()->isHidden());
+    EXPECT_FALSE(h.installButton()->isEnabled());
     EXPECT_FALSE(h.openButton()->isHidden());
+    EXPECT_TRUE(h.openButton()->isEnabled());
 }
 
 // A platform service that fails outright: the window says so in our words, and the program goes
@@ -511,6 +522,8 @@ TEST(Window, AFailingServiceIsToldAndTheWindowStaysReady)
               "need help: " +
                   std::string(settings::supportAddress) + ".");
     EXPECT_FALSE(h.installButton()->isHidden());
+    EXPECT_TRUE(h.installButton()->isEnabled());
+    EXPECT_TRUE(h.openButton()->isHidden());
     h.workspace.broken = false;
     h.installButton()->click();
     EXPECT_EQ(h.status()->text().toStdString(),

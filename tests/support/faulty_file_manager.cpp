@@ -1,6 +1,9 @@
 #include "tests/support/faulty_file_manager.h"
 
+#include "platform/posix/posix_io.h"
+
 #include <algorithm>
+#include <cerrno>
 #include <new>
 
 namespace zarpel::test_support {
@@ -152,15 +155,12 @@ void FaultyFileManager::enter(const char* operation, const platform::Location& i
             faults_.push_back({"out of memory", operation, item, changed_});
             throw std::bad_alloc();
         }
-        // A disk error, the one failure that any operation can meet anywhere.
-        const platform::FileError fault =
-            accessRefused
-                ? platform::FileError(operationOf(operation), item,
-                                      platform::FileError::Reason::noPermission,
-                                      std::make_error_code(std::errc::operation_not_permitted))
-                : platform::FileError(operationOf(operation), item,
-                                      platform::FileError::Reason::diskError,
-                                      std::make_error_code(std::errc::io_error));
+        // A disk error, the one failure that any operation can meet anywhere; made as the file
+        // layer makes its own, through its mapping of the system's error numbers.
+        const int error = accessRefused ? EPERM : EIO;
+        const platform::FileError fault(operationOf(operation), item,
+                                        platform::posix::reasonOf(error),
+                                        {error, std::system_category()});
         faults_.push_back({fault.what(), operation, item, changed_});
         throw fault;
     }
