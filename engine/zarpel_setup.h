@@ -75,20 +75,30 @@ void checkPath(const platform::Location& location, platform::FileManager& files)
 //     in it (a wait that runs out fails as in step 2, the folders staying); steps 3 and 4 are
 //     then done again there, since another run may have been first. So every run surveys and
 //     writes the destination only while holding its lock, whatever existed when each started.
-//     The leftover temporaries are removed (errors dropped), also when nothing is to be written.
-//     Then each planned file is published (never replacing an item; Folder::publishFile says
-//     what a crash or a power loss can leave on each kind of file system), or finished when it
-//     was found cut short, read back through its name and compared with the bytes written.
-//     A name found taken when publishing converges, for runs that no lock serialised: taken by
-//     a copy of the component, it counts as preserved; by a proper prefix of the manifest,
-//     another run's write under the final name, it is finished with the same bytes. When a
+//     The leftover temporaries are removed (errors dropped), also when nothing is to be
+//     written, but only by a run that holds the destination's lock: without it, a temporary may
+//     be another run's, still being written. Then each planned file is published (never
+//     replacing an item; Folder::publishFile says what a crash or a power loss can leave on
+//     each kind of file system), or finished when it was found cut short, read back through its
+//     name and compared with the bytes written. A name found taken when publishing converges,
+//     for runs that no lock serialised: taken by a copy of the component, it counts as
+//     preserved; by a proper prefix of the manifest, another run's write under the final name,
+//     it is finished with the same bytes (or, found whole by then, counts as preserved). When a
 //     publication, read-back or comparison fails, every file created in this call is removed
-//     if it is still that very file, never another that took its name (errors of those removals
-//     are dropped), the folders and any file finished stay, and the failure that started the
-//     rollback is thrown. No other item that existed before the call is changed or removed.
+//     if it is still that very file, never another that took its name (errors of those
+//     removals are dropped), the folders and any file finished stay, and the failure that
+//     started the rollback is thrown. No other item that existed before the call is changed or
+//     removed.
+//  7. A run that holds the destination's lock answers now. A run that could not take it (no
+//     lock can be had there) looks once more: it surveys the destination again, and answers
+//     only when every component has exactly one copy there; otherwise it plans and writes
+//     again (step 6, without removing leftovers), and after three such rounds fails ("Zarpel
+//     could not verify the installed files. ...").
 //
-// Returns the number of files created and of copies preserved; they add up to the number of
-// components.
+// Success is reported only when it is true: when the call ends, every component is in the
+// destination exactly once, a file this call wrote or finished, or a copy that is there at that
+// moment. Returns the number of files created or finished by this call and of copies preserved;
+// they add up to the number of components.
 SetupResult install(const platform::Location& resources, const platform::Location& destination,
                     const std::function<bool()>& powerPointRunning, platform::FileManager& files);
 

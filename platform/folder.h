@@ -64,6 +64,10 @@ public:
     // only programs that take it; it changes nothing on disk, and a crash or a power loss
     // releases it.
     virtual bool lockExclusively() = 0;
+    // Whether this object holds the folder's lock: false before lockExclusively, and after it
+    // where no lock could be had. Only a held lock serialises this program's runs. Asks nothing
+    // of the file system.
+    virtual bool holdsLock() const = 0;
 
     // Calls visit with the name of each entry directly inside, hidden ones included, in no
     // particular order, as the listing is read: no list of names is held. Not a snapshot: an
@@ -107,7 +111,9 @@ public:
     //  2. A hidden temporary (".zarpel-<16 hex digits>.partial"), written and flushed, then
     //     renamed to `name` without replacing anything. This is atomic as to `name`. A crash or
     //     a power loss can leave the temporary, whole or not, which isLeftoverTemporary
-    //     recognises; never a part of the file under `name`.
+    //     recognises; never a part of the file under `name`. A temporary that another party
+    //     removed before it was named (a run that took it for a leftover) is written again
+    //     under a new name, a few times at most.
     //  3. As 2, where the file system cannot rename without replacing: the temporary is linked
     //     under `name`, then its own name removed. Each step is atomic. A crash between them
     //     leaves the whole file under both names, the temporary a leftover; a power loss

@@ -26,6 +26,9 @@ using posix::uninterrupted;
 constexpr std::string_view temporaryPrefix = ".zarpel-";
 constexpr std::string_view temporarySuffix = ".partial";
 constexpr std::size_t temporaryDigits = 16;
+// How many temporaries one publication writes when another party removes them before they are
+// named.
+constexpr int temporaryAttempts = 4;
 
 std::string temporaryName()
 {
@@ -80,6 +83,7 @@ bool PosixFolder::lockExclusively()
     const auto deadline = Clock::now() + options_->lockWait;
     for (;;) {
         if (uninterrupted([&] { return ::flock(fd_.get(), LOCK_EX | LOCK_NB); }) == 0) {
+            locked_ = true;
             return true;
         }
         if (errno != EWOULDBLOCK) {
@@ -383,28 +387,37 @@ std::optional<FileIdentity> PosixFolder::publishThroughTemporary(const std::stri
         naming_ = Naming::finalName;
         return std::nullopt;
     }
-    std::string temporary;
-    Descriptor file = createTemporary(temporary, entry(name));
-    FileIdentity identity;
-    int error = writeAndFlush(file.get(), bytes, identity);
-    if (error == 0) {
-        beforeChange();
-        error = renameWithoutReplacing(temporary, name);
-    }
-    if (error != 0) {
-        beforeChange();
-        const int removal = unlinkIfStill(temporary, identity);
-        if (noReplaceRefused_ && linkRefused_ && removal == 0) {
-            naming_ = Naming::finalName;
-            return std::nullopt;
+    for (int attempt = 1;; ++attempt) {
+        std::string temporary;
+        Descriptor file = createTemporary(temporary, entry(name));
+        FileIdentity identity;
+        int error = writeAndFlush(file.get(), bytes, identity);
+        if (error == 0) {
+            beforeChange();
+            error = renameWithoutReplacing(temporary, name);
         }
-        // A temporary that could not be removed is an ordinary leftover: a later install, or
-        // this one's next file, finds it by its name and removes it.
-        fail(FileError::Operation::write, entry(name), error);
+        struct stat status {};
+        if (error == ENOENT && attempt < temporaryAttempts &&
+            posix::entryStatus(fd_.get(), temporary, status) == ENOENT) {
+            // Another party removed the temporary while it was written, taking it for a
+            // leftover; the folder itself is held open. Written again under a new name.
+            continue;
+        }
+        if (error != 0) {
+            beforeChange();
+            const int removal = unlinkIfStill(temporary, identity);
+            if (noReplaceRefused_ && linkRefused_ && removal == 0) {
+                naming_ = Naming::finalName;
+                return std::nullopt;
+            }
+            // A temporary that could not be removed is an ordinary leftover: a later install, or
+            // this one's next file, finds it by its name and removes it.
+            fail(FileError::Operation::write, entry(name), error);
+        }
+        published_.push_back(std::move(file));
+        flushPublished(name, identity);
+        return identity;
     }
-    published_.push_back(std::move(file));
-    flushPublished(name, identity);
-    return identity;
 }
 
 // The plain exclusive creation: written under the final name, which a crash can leave

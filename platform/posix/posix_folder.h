@@ -21,6 +21,7 @@ public:
 
     const Location& location() const override { return location_; }
     bool lockExclusively() override;
+    bool holdsLock() const override { return locked_; }
     void listEntries(const std::function<void(std::string_view name)>& visit) override;
     bool entryExists(std::string_view name) override;
     std::unique_ptr<Folder> openFolder(std::string_view name) override;
@@ -57,6 +58,7 @@ private:
     // replacing, or cannot make a second name (hard link) at all.
     bool noReplaceRefused_ = false;
     bool linkRefused_ = false;
+    bool locked_ = false;
     // The files this folder published, held open while it is: an inode in use is never given to
     // another file, so a matching identity in removeFile is this very file.
     std::vector<posix::Descriptor> published_;

@@ -43,6 +43,7 @@ public:
         files_.enter("lock", location());
         return real_->lockExclusively();
     }
+    bool holdsLock() const override { return real_->holdsLock(); }
     void listEntries(const std::function<void(std::string_view name)>& visit) override
     {
         files_.enter("list", location());
