@@ -284,8 +284,8 @@ enum class Found {
     // Anything that is not ours to finish: a file in the way.
     foreign,
     // A proper prefix of the shipped bytes, empty included, in a file that is ours as far as the
-    // system can tell: what a publication under the final name leaves when it is cut short. No
-    // other program writes the first bytes of this very file.
+    // system can tell (Folder::isOwnFile): what a publication under the final name leaves when
+    // it is cut short. No other program writes the first bytes of this very file.
     ourInterruptedWrite,
     // The shipped bytes whole: another run's write under the final name, finished meanwhile.
     whole,
@@ -305,7 +305,8 @@ Found examineEntry(Folder& destination, std::string_view fileName, const Bytes& 
     if (comparison.matches()) {
         return Found::whole;
     }
-    return comparison.properPrefix() ? Found::ourInterruptedWrite : Found::foreign;
+    return comparison.properPrefix() && destination.isOwnFile(fileName) ? Found::ourInterruptedWrite
+                                                                        : Found::foreign;
 }
 
 // Decides for one component between keeping the existing copy and writing the shipped one.

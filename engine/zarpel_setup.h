@@ -65,9 +65,11 @@ void checkPath(const platform::Location& location, platform::FileManager& files)
 //     are noted.
 //  4. Each component's resource manifest is read and proven by its identifier; an existing copy
 //     of it under any name is kept (preserved); more than one copy fails. An item under the
-//     component's file name that is no copy fails, unless it is an ordinary file whose bytes are
-//     a proper prefix of the shipped manifest (empty included): our own write under the final
-//     name, cut short by a crash or a power loss, which is finished in step 6.
+//     component's file name that is no copy fails, unless it is our own file as far as the
+//     system can tell (Folder::isOwnFile: an ordinary file with one name, the running user's
+//     and writable by that user, neither append-only nor immutable) whose bytes are a proper
+//     prefix of the shipped manifest (empty included): our own write under the final name, cut
+//     short by a crash or a power loss, which is finished in step 6.
 //  5. powerPointRunning() is asked again, also when nothing is to be written; true fails.
 //  Every failure up to here leaves the destination exactly as it was.
 //  6. When something is to be written and the destination is missing, the missing folders are

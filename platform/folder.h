@@ -131,13 +131,21 @@ public:
     // folder), and the call still fails with the first failure.
     virtual FileIdentity publishFile(std::string_view name, const Bytes& bytes) = 0;
 
-    // Finishes an interrupted publication of bytes under its final name: when `name` is an
-    // ordinary file whose bytes are a proper prefix of bytes (empty included), writes the rest
-    // at its end, flushes the file and answers its identity. Anything else (another item, a
-    // link, a file whose bytes are not such a prefix, whole ones included) is left untouched,
-    // and the answer is none. This is not atomic: a crash or a power loss while it writes leaves
-    // a longer proper prefix, which a later call finishes in turn. Two calls at once, or this
-    // beside the publication it finishes, write the same bytes at the same places.
+    // Whether `name` is, as far as the system can tell, a file of this program's own that no one
+    // else holds: an ordinary file (no link followed) with one name, owned by the user the
+    // program runs as and writable by that user, neither append-only nor immutable. A file of
+    // another user, one with a second name elsewhere, a read-only one, any other item, and an
+    // entry that cannot be looked at are not. Never throws.
+    virtual bool isOwnFile(std::string_view name) = 0;
+
+    // Finishes an interrupted publication of bytes under its final name: when `name` is one's
+    // own file (isOwnFile) whose bytes are a proper prefix of bytes (empty included), writes the
+    // rest at its end, flushes the file and answers its identity. Anything else (another item,
+    // a link, a file that is not one's own, a file whose bytes are not such a prefix, whole ones
+    // included) is left untouched, and the answer is none. This is not atomic: a crash or a power
+    // loss while it writes leaves a longer proper prefix, which a later call finishes in turn. Two
+    // calls at once, or this beside the publication it finishes, write the same bytes at the same
+    // places.
     virtual std::optional<FileIdentity> completeFile(std::string_view name, const Bytes& bytes) = 0;
 
     // Removes the entry `name` only if it is the file `identity`, as publishFile of this same

@@ -57,6 +57,31 @@ bool refused(int error)
     return error == EINVAL || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP;
 }
 
+// Whether the open file is, as far as the system can tell, one that this program made and that
+// no one else holds: an ordinary file with a single name (a second one may be anywhere on the
+// volume, where writing would change that other file too), the running user's own and writable
+// by that user (as this program creates its files: root passes every permission, so the bits are
+// looked at, not tried), neither append-only nor immutable.
+bool ownFile(int fd, const struct stat& status)
+{
+    if (!S_ISREG(status.st_mode) || status.st_nlink != 1 || status.st_uid != ::geteuid() ||
+        (status.st_mode & S_IWUSR) == 0) {
+        return false;
+    }
+#if defined(__APPLE__)
+    (void)fd;
+    return (status.st_flags & (UF_APPEND | SF_APPEND | UF_IMMUTABLE | SF_IMMUTABLE)) == 0;
+#elif defined(FS_IOC_GETFLAGS)
+    int flags = 0; // the request takes an int, whatever its name says
+    // A file system without these flags has no such files.
+    return uninterrupted([&] { return ::ioctl(fd, FS_IOC_GETFLAGS, &flags); }) != 0 ||
+           (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) == 0;
+#else
+    (void)fd;
+    return true;
+#endif
+}
+
 } // namespace
 
 PosixFolder::PosixFolder(Descriptor fd, Location location,
@@ -250,6 +275,20 @@ FileIdentity PosixFolder::publishFile(std::string_view name, const Bytes& bytes)
     return publishUnderFinalName(entryName, bytes);
 }
 
+bool PosixFolder::isOwnFile(std::string_view name)
+{
+    const std::string entryName(name);
+    struct stat kind {};
+    if (posix::entryStatus(fd_.get(), entryName, kind) != 0 || !S_ISREG(kind.st_mode)) {
+        return false;
+    }
+    const Descriptor fd(posix::openAtRetrying(
+        fd_.get(), entryName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    struct stat status {};
+    return fd.valid() && uninterrupted([&] { return ::fstat(fd.get(), &status); }) == 0 &&
+           ownFile(fd.get(), status);
+}
+
 std::optional<FileIdentity> PosixFolder::completeFile(std::string_view name, const Bytes& bytes)
 {
     const std::string entryName(name);
@@ -263,13 +302,17 @@ std::optional<FileIdentity> PosixFolder::completeFile(std::string_view name, con
     Descriptor fd(posix::openAtRetrying(fd_.get(), entryName.c_str(),
                                         O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (!fd.valid()) {
+        if (errno == EACCES || errno == EPERM) {
+            // Not writable by this user, or append-only or immutable: not ours to finish.
+            return std::nullopt;
+        }
         fail(FileError::Operation::write, file, errno == EMLINK ? ELOOP : errno);
     }
     struct stat status {};
     if (uninterrupted([&] { return ::fstat(fd.get(), &status); }) != 0) {
         fail(FileError::Operation::write, file, errno);
     }
-    if (!S_ISREG(status.st_mode)) {
+    if (!ownFile(fd.get(), status)) {
         return std::nullopt;
     }
     // Read to its end, whatever the size said: only a proper prefix of `bytes` is completed.

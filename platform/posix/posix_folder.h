@@ -28,6 +28,7 @@ public:
     std::unique_ptr<Folder> createFolder(std::string_view name) override;
     FileIdentity readFile(std::string_view name, ByteSink& sink, std::size_t limit) override;
     FileIdentity publishFile(std::string_view name, const Bytes& bytes) override;
+    bool isOwnFile(std::string_view name) override;
     std::optional<FileIdentity> completeFile(std::string_view name, const Bytes& bytes) override;
     void removeFile(std::string_view name, const FileIdentity& identity) override;
     bool isLeftoverTemporary(std::string_view name) const override;

@@ -83,6 +83,11 @@ public:
         files_.changedDisk();
         return identity;
     }
+    bool isOwnFile(std::string_view name) override
+    {
+        files_.calls.push_back("own " + entry(name).path());
+        return real_->isOwnFile(name);
+    }
     std::optional<platform::FileIdentity> completeFile(std::string_view name,
                                                        const platform::Bytes& bytes) override
     {
