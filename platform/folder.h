@@ -117,7 +117,8 @@ public:
     //  3. As 2, where the file system cannot rename without replacing: the temporary is linked
     //     under `name`, then its own name removed. Each step is atomic. A crash between them
     //     leaves the whole file under both names, the temporary a leftover; a power loss
-    //     likewise, or the temporary alone.
+    //     likewise, or the temporary alone. The identity answered is that of `name` just after
+    //     the link: some volumes give each name of a file a number of its own.
     //  4. Where the folder can neither rename without replacing nor link, or is append-only
     //     (nothing could rename or remove a temporary there): the file is created empty under
     //     `name` and written there. This is not atomic: a crash while it is written, or a power
@@ -153,12 +154,12 @@ public:
     // replacing anything, and removed only if what moved is that file; anything else is moved
     // back, replacing nothing, and the call fails (FileError::Reason::replaced): the other
     // party's item stays where it was. Moving aside is atomic where the file system renames
-    // without replacing; where it can only link, it is a link and an unlink, and an item put
-    // under `name` between the two is removed. Where it can do neither, the entry is removed by
-    // name once its identity is checked: this is not an atomic operation, and an item put under
-    // `name` between the check and the removal is removed. A crash after the move aside leaves
-    // the file under the private name, a leftover that isLeftoverTemporary recognises; a power
-    // loss before the folder's flush may bring the file back under `name`, whole.
+    // without replacing. Where it cannot (a link aside would be a new name, which some volumes
+    // number apart), the entry is removed by name once its identity is checked: this is not an
+    // atomic operation, and an item put under `name` between the check and the removal is
+    // removed. A crash after the move aside leaves the file under the private name, a leftover
+    // that isLeftoverTemporary recognises; a power loss before the folder's flush may bring the
+    // file back under `name`, whole.
     virtual void removeFile(std::string_view name, const FileIdentity& identity) = 0;
 
     // Whether the name is exactly one that an interrupted publication or removal of this layer

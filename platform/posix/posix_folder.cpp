@@ -439,6 +439,15 @@ std::optional<FileIdentity> PosixFolder::publishThroughTemporary(const std::stri
             beforeChange();
             error = renameWithoutReplacing(temporary, name);
         }
+        if (error == 0 && noReplaceRefused_) {
+            // Named by a link: some volumes number each name of a file apart (FUSE without
+            // use_ino), so the identity is the new name's, which was free until the link made
+            // it this very file.
+            struct stat named {};
+            if (posix::entryStatus(fd_.get(), name, named) == 0) {
+                identity = posix::identityOf(named);
+            }
+        }
         struct stat status {};
         if (error == ENOENT && attempt < temporaryAttempts &&
             posix::entryStatus(fd_.get(), temporary, status) == ENOENT) {
@@ -487,30 +496,41 @@ FileIdentity PosixFolder::publishUnderFinalName(const std::string& name, const B
     return identity;
 }
 
+// Renames `from` to `to` unless an item has that name (EEXIST); answers ENOTSUP, the refusal
+// noted for good, where the file system cannot rename that way.
+int PosixFolder::renameExclusively(const std::string& from, const std::string& to)
+{
+    if (noReplaceRefused_) {
+        return ENOTSUP;
+    }
+    int result = -1;
+    errno = EINVAL;
+#if defined(__APPLE__)
+    result = uninterrupted([&] {
+        return ::renameatx_np(fd_.get(), from.c_str(), fd_.get(), to.c_str(), RENAME_EXCL);
+    });
+#elif defined(RENAME_NOREPLACE)
+    result = uninterrupted([&] {
+        return ::renameat2(fd_.get(), from.c_str(), fd_.get(), to.c_str(), RENAME_NOREPLACE);
+    });
+#endif
+    if (result == 0) {
+        return 0;
+    }
+    if (!refused(errno)) {
+        return errno;
+    }
+    noReplaceRefused_ = true;
+    return ENOTSUP;
+}
+
 // Gives `from` the name `to` unless an item has that name (EEXIST). Where the file system
 // cannot rename that way, a hard link is made instead and `from` is removed; where it cannot
 // link either, answers ENOTSUP with both refusals noted. Each refusal is noted once, for good.
 int PosixFolder::renameWithoutReplacing(const std::string& from, const std::string& to)
 {
-    if (!noReplaceRefused_) {
-        int result = -1;
-        errno = EINVAL;
-#if defined(__APPLE__)
-        result = uninterrupted([&] {
-            return ::renameatx_np(fd_.get(), from.c_str(), fd_.get(), to.c_str(), RENAME_EXCL);
-        });
-#elif defined(RENAME_NOREPLACE)
-        result = uninterrupted([&] {
-            return ::renameat2(fd_.get(), from.c_str(), fd_.get(), to.c_str(), RENAME_NOREPLACE);
-        });
-#endif
-        if (result == 0) {
-            return 0;
-        }
-        if (!refused(errno)) {
-            return errno;
-        }
-        noReplaceRefused_ = true;
+    if (const int error = renameExclusively(from, to); error != ENOTSUP) {
+        return error;
     }
     if (linkRefused_) {
         return ENOTSUP;
@@ -588,10 +608,11 @@ void PosixFolder::removeFile(std::string_view name, const FileIdentity& identity
     const std::string entryName(name);
     const std::string aside = temporaryName();
     beforeChange();
-    int error = renameWithoutReplacing(entryName, aside);
-    if (error == ENOTSUP && noReplaceRefused_ && linkRefused_) {
-        // Nothing can move an entry aside here: it is removed by name, while it is still the
-        // file, as closely as the file system allows.
+    int error = renameExclusively(entryName, aside);
+    if (error == ENOTSUP) {
+        // Nothing can move an entry aside in one step here (a link aside would be a new name,
+        // which some volumes number apart, so that what moved could not be checked): it is
+        // removed by name, while it is still the file, as closely as the file system allows.
         beforeChange();
         error = unlinkIfStill(entryName, identity);
     } else if (error == 0) {

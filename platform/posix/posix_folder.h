@@ -46,6 +46,7 @@ private:
                                                         const Bytes& bytes);
     FileIdentity publishUnderFinalName(const std::string& name, const Bytes& bytes);
     posix::Descriptor createTemporary(std::string& temporary, const Location& item);
+    int renameExclusively(const std::string& from, const std::string& to);
     int renameWithoutReplacing(const std::string& from, const std::string& to);
     int unlinkIfStill(const std::string& name, const FileIdentity& identity);
     bool appendOnly() const;
