@@ -76,7 +76,19 @@ struct Destination {
 struct Survey {
     CopiesMap copies;
     std::vector<std::string> leftovers;
+    // By component's file name: the entry whose name differs from it in letter case only, when
+    // no entry has the name exactly. On a volume that tells names apart without regard to case
+    // (the Mac's default), that entry is the one under the component's name.
+    std::unordered_map<std::string_view, std::string> otherCase;
 };
+
+bool sameIgnoringCase(std::string_view a, std::string_view b)
+{
+    return std::ranges::equal(a, b, [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) ==
+               std::tolower(static_cast<unsigned char>(y));
+    });
+}
 
 std::string support()
 {
@@ -198,7 +210,15 @@ Survey surveyDestination(Folder* destination)
     if (destination == nullptr) {
         return survey;
     }
+    std::vector<std::string_view> exact;
     destination->listEntries([&](std::string_view name) {
+        for (const auto& [fileName, identifier] : components) {
+            if (name == fileName) {
+                exact.push_back(fileName);
+            } else if (name.size() == fileName.size() && sameIgnoringCase(name, fileName)) {
+                survey.otherCase[fileName] = name;
+            }
+        }
         if (destination->isLeftoverTemporary(name)) {
             survey.leftovers.emplace_back(name);
             return;
@@ -224,6 +244,9 @@ Survey surveyDestination(Folder* destination)
             // No readable identifier: likewise ignored.
         }
     });
+    for (const std::string_view fileName : exact) {
+        survey.otherCase.erase(fileName);
+    }
     return survey;
 }
 
@@ -311,7 +334,7 @@ Found examineEntry(Folder& destination, std::string_view fileName, const Bytes& 
 
 // Decides for one component between keeping the existing copy and writing the shipped one.
 void planComponent(std::string_view fileName, std::string_view identifier,
-                   const Location& resources, Folder* destination, const CopiesMap& copies,
+                   const Location& resources, Folder* destination, const Survey& survey,
                    FileManager& files, Plan& plan)
 {
     Bytes bytes = files.readWholeFile(resources.appending(fileName));
@@ -319,8 +342,8 @@ void planComponent(std::string_view fileName, std::string_view identifier,
         throw SetupFailure(
             "The downloaded setup files do not match Zarpel. Please download setup again.");
     }
-    const auto found = copies.find(std::string(identifier));
-    const std::size_t count = found == copies.end() ? 0 : found->second.size();
+    const auto found = survey.copies.find(std::string(identifier));
+    const std::size_t count = found == survey.copies.end() ? 0 : found->second.size();
     if (count > 1) {
         throw SetupFailure(
             "More than one copy of a Zarpel add-in is installed. Nothing has changed. Contact " +
@@ -336,6 +359,10 @@ void planComponent(std::string_view fileName, std::string_view identifier,
         if (carriesIdentifier(*destination, fileName, identifier)) {
             ++plan.preserved;
             return;
+        }
+        if (const auto other = survey.otherCase.find(fileName); other != survey.otherCase.end()) {
+            // The name as the folder keeps it: this program makes its files under its own.
+            failForeignItem(other->second);
         }
         const Found found = examineEntry(*destination, fileName, bytes);
         if (found == Found::whole) {
@@ -459,12 +486,12 @@ Outcome writeAndVerify(const std::vector<PlannedFile>& writes, Folder& destinati
     return outcome;
 }
 
-Plan planInstall(const Location& resources, Folder* destination, const CopiesMap& copies,
+Plan planInstall(const Location& resources, Folder* destination, const Survey& survey,
                  FileManager& files)
 {
     Plan plan;
     for (const auto& [fileName, identifier] : components) {
-        planComponent(fileName, identifier, resources, destination, copies, files, plan);
+        planComponent(fileName, identifier, resources, destination, survey, files, plan);
     }
     return plan;
 }
@@ -498,7 +525,7 @@ SetupResult install(const Location& resources, const Location& destination,
     Destination folder = openDestination(destination, files);
 
     Survey survey = surveyDestination(folder.opened());
-    Plan plan = planInstall(resources, folder.opened(), survey.copies, files);
+    Plan plan = planInstall(resources, folder.opened(), survey, files);
 
     if (powerPointRunning()) {
         throw SetupFailure("PowerPoint has opened. Please quit it before continuing.");
@@ -508,7 +535,7 @@ SetupResult install(const Location& resources, const Location& destination,
         // Another run may have found the destination made and written in it before this one
         // held its lock: what it holds now decides.
         survey = surveyDestination(folder.opened());
-        plan = planInstall(resources, folder.opened(), survey.copies, files);
+        plan = planInstall(resources, folder.opened(), survey, files);
     }
     if (folder.opened() == nullptr) {
         return {0, plan.preserved};
@@ -536,7 +563,7 @@ SetupResult install(const Location& resources, const Location& destination,
         if (round == unlockedRounds) {
             throw SetupFailure("Zarpel could not verify the installed files. Please try again.");
         }
-        plan = planInstall(resources, &opened, survey.copies, files);
+        plan = planInstall(resources, &opened, survey, files);
     }
 }
 

@@ -69,7 +69,10 @@ void checkPath(const platform::Location& location, platform::FileManager& files)
 //     system can tell (Folder::isOwnFile: an ordinary file with one name, the running user's
 //     and writable by that user, neither append-only nor immutable) whose bytes are a proper
 //     prefix of the shipped manifest (empty included): our own write under the final name, cut
-//     short by a crash or a power loss, which is finished in step 6.
+//     short by a crash or a power loss, which is finished in step 6. Where the folder tells
+//     names apart without regard to letter case, the item under the component's name may be
+//     listed under another case (Zarpel.xml): it is then named so in the failure, and never
+//     finished, since this program makes its files under its own names.
 //  5. powerPointRunning() is asked again, also when nothing is to be written; true fails.
 //  Every failure up to here leaves the destination exactly as it was.
 //  6. When something is to be written and the destination is missing, the missing folders are
