@@ -458,7 +458,8 @@ std::optional<FileIdentity> PosixFolder::publishThroughTemporary(const std::stri
         if (error != 0) {
             beforeChange();
             const int removal = unlinkIfStill(temporary, identity);
-            if (noReplaceRefused_ && linkRefused_ && removal == 0) {
+            // Gone already is as good as removed: another party took it for a leftover.
+            if (noReplaceRefused_ && linkRefused_ && (removal == 0 || removal == ENOENT)) {
                 naming_ = Naming::finalName;
                 return std::nullopt;
             }

@@ -488,7 +488,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Start{"HiddenTemporariesDocumentsMissingNoLock", false, {true, true}, hidden},
                       Start{"HiddenTemporariesOneLocked", true, {false, true}, hidden},
                       Start{"HiddenTemporariesTheOtherLocked", true, {true, false}, hidden},
-                      Start{"FinalNamesNoLock", true, {true, true}, hidden, true}),
+                      Start{"FinalNamesNoLock", true, {true, true}, hidden, true},
+                      Start{"FinalNamesOneLocked", true, {false, true}, hidden, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A run that no lock serialised answers what the destination holds when it ends: the copy it
