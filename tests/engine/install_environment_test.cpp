@@ -514,6 +514,28 @@ TEST(Install, ARunThatNoLockSerialisedLooksOnceMoreBeforeItAnswers)
     EXPECT_EQ(snapshot(folders.destinationPath()), bothManifests);
 }
 
+// A temporary found by a run that could not take the destination's lock may be another run's,
+// still being written: it stays. (A run that holds the lock removes it.)
+TEST(Install, ARunWithoutTheLockLeavesTemporariesAlone)
+{
+    EngineFolders folders;
+    const std::string temporary = ".zarpel-0123456789abcdef.partial";
+    folders.temp.write("Documents/wef/" + temporary, "<?xml");
+    const int ended = inChild([&] {
+        if (!refuse({{SYS_flock, ENOLCK}})) {
+            return 2;
+        }
+        platform::PosixFileManager files;
+        const SetupResult result =
+            ZarpelSetup::install(folders.resources, folders.destination, notRunning, files);
+        return result == SetupResult{2, 0} ? 0 : 1;
+    });
+    EXPECT_EQ(ended, 0) << "1: another result, 2: the filter could not be set, 99: it failed";
+    Snapshot expected = bothManifests;
+    expected[temporary] = "file:<?xml";
+    EXPECT_EQ(snapshot(folders.destinationPath()), expected);
+}
+
 // Whether the process sleeps in the kernel (state S in /proc/<pid>/stat).
 bool sleeping(pid_t process)
 {
