@@ -25,6 +25,10 @@ using platform::Location;
 // kilobytes; anything beyond this counts as unreadable.
 constexpr std::size_t entryLimit = std::size_t{1024} * 1024;
 
+// How many times a run that no lock serialised plans and writes before its answer, while other
+// runs keep changing the destination under it.
+constexpr int unlockedRounds = 3;
+
 // The names of the destination's entries that carry a component's identifier. No list is empty.
 using CopiesMap = std::unordered_map<std::string, std::vector<std::string>>;
 
@@ -45,6 +49,8 @@ struct Plan {
 struct Outcome {
     std::int64_t installed = 0;
     std::int64_t kept = 0;
+    // The names of the files installed, written or finished by this call.
+    std::vector<std::string_view> names;
 };
 
 struct WrittenFile {
@@ -70,7 +76,19 @@ struct Destination {
 struct Survey {
     CopiesMap copies;
     std::vector<std::string> leftovers;
+    // By component's file name: the entry whose name differs from it in letter case only, when
+    // no entry has the name exactly. On a volume that tells names apart without regard to case
+    // (the Mac's default), that entry is the one under the component's name.
+    std::unordered_map<std::string_view, std::string> otherCase;
 };
+
+bool sameIgnoringCase(std::string_view a, std::string_view b)
+{
+    return std::ranges::equal(a, b, [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) ==
+               std::tolower(static_cast<unsigned char>(y));
+    });
+}
 
 std::string support()
 {
@@ -192,7 +210,15 @@ Survey surveyDestination(Folder* destination)
     if (destination == nullptr) {
         return survey;
     }
+    std::vector<std::string_view> exact;
     destination->listEntries([&](std::string_view name) {
+        for (const auto& [fileName, identifier] : components) {
+            if (name == fileName) {
+                exact.push_back(fileName);
+            } else if (name.size() == fileName.size() && sameIgnoringCase(name, fileName)) {
+                survey.otherCase[fileName] = name;
+            }
+        }
         if (destination->isLeftoverTemporary(name)) {
             survey.leftovers.emplace_back(name);
             return;
@@ -218,6 +244,9 @@ Survey surveyDestination(Folder* destination)
             // No readable identifier: likewise ignored.
         }
     });
+    for (const std::string_view fileName : exact) {
+        survey.otherCase.erase(fileName);
+    }
     return survey;
 }
 
@@ -273,10 +302,19 @@ bool carriesIdentifier(Folder& destination, std::string_view name, std::string_v
                        support() + ".");
 }
 
-// Whether the entry is an ordinary file that holds a proper prefix of the shipped bytes, empty
-// included: what a publication under the final name leaves when it is cut short. No other
-// program writes the first bytes of this very file, so it is ours to finish.
-bool isOurInterruptedWrite(Folder& destination, std::string_view fileName, const Bytes& bytes)
+// What the entry under a component's name holds, beside no copy of it.
+enum class Found {
+    // Anything that is not ours to finish: a file in the way.
+    foreign,
+    // A proper prefix of the shipped bytes, empty included, in a file that is ours as far as the
+    // system can tell (Folder::isOwnFile): what a publication under the final name leaves when
+    // it is cut short. No other program writes the first bytes of this very file.
+    ourInterruptedWrite,
+    // The shipped bytes whole: another run's write under the final name, finished meanwhile.
+    whole,
+};
+
+Found examineEntry(Folder& destination, std::string_view fileName, const Bytes& bytes)
 {
     Comparison comparison(bytes);
     try {
@@ -287,14 +325,18 @@ bool isOurInterruptedWrite(Folder& destination, std::string_view fileName, const
         if (error.isSymbolicLink()) {
             detail::failRedirected();
         }
-        return false;
+        return Found::foreign;
     }
-    return comparison.properPrefix();
+    if (comparison.matches()) {
+        return Found::whole;
+    }
+    return comparison.properPrefix() && destination.isOwnFile(fileName) ? Found::ourInterruptedWrite
+                                                                        : Found::foreign;
 }
 
 // Decides for one component between keeping the existing copy and writing the shipped one.
 void planComponent(std::string_view fileName, std::string_view identifier,
-                   const Location& resources, Folder* destination, const CopiesMap& copies,
+                   const Location& resources, Folder* destination, const Survey& survey,
                    FileManager& files, Plan& plan)
 {
     Bytes bytes = files.readWholeFile(resources.appending(fileName));
@@ -302,8 +344,8 @@ void planComponent(std::string_view fileName, std::string_view identifier,
         throw SetupFailure(
             "The downloaded setup files do not match Zarpel. Please download setup again.");
     }
-    const auto found = copies.find(std::string(identifier));
-    const std::size_t count = found == copies.end() ? 0 : found->second.size();
+    const auto found = survey.copies.find(std::string(identifier));
+    const std::size_t count = found == survey.copies.end() ? 0 : found->second.size();
     if (count > 1) {
         throw SetupFailure(
             "More than one copy of a Zarpel add-in is installed. Nothing has changed. Contact " +
@@ -320,10 +362,19 @@ void planComponent(std::string_view fileName, std::string_view identifier,
             ++plan.preserved;
             return;
         }
-        complete = isOurInterruptedWrite(*destination, fileName, bytes);
-        if (!complete) {
+        if (const auto other = survey.otherCase.find(fileName); other != survey.otherCase.end()) {
+            // The name as the folder keeps it: this program makes its files under its own.
+            failForeignItem(other->second);
+        }
+        const Found found = examineEntry(*destination, fileName, bytes);
+        if (found == Found::whole) {
+            ++plan.preserved;
+            return;
+        }
+        if (found == Found::foreign) {
             failForeignItem(fileName);
         }
+        complete = true;
     }
     plan.writes.push_back({fileName, identifier, std::move(bytes), complete});
 }
@@ -388,6 +439,10 @@ Outcome writeAndVerify(const std::vector<PlannedFile>& writes, Folder& destinati
             if (complete) {
                 finished = destination.completeFile(name, bytes);
                 if (!finished) {
+                    if (carriesIdentifier(destination, name, identifier)) {
+                        ++outcome.kept;
+                        continue;
+                    }
                     failForeignItem(name);
                 }
             } else {
@@ -404,6 +459,11 @@ Outcome writeAndVerify(const std::vector<PlannedFile>& writes, Folder& destinati
                     }
                     finished = destination.completeFile(name, bytes);
                     if (!finished) {
+                        // Finished meanwhile by the run that was writing it: a copy all the same.
+                        if (carriesIdentifier(destination, name, identifier)) {
+                            ++outcome.kept;
+                            continue;
+                        }
                         throw;
                     }
                 }
@@ -412,6 +472,7 @@ Outcome writeAndVerify(const std::vector<PlannedFile>& writes, Folder& destinati
                 identity = *finished;
             }
             ++outcome.installed;
+            outcome.names.push_back(name);
             Comparison comparison(bytes);
             const FileIdentity read =
                 destination.readFile(name, comparison, std::max(entryLimit, bytes.size()));
@@ -427,14 +488,31 @@ Outcome writeAndVerify(const std::vector<PlannedFile>& writes, Folder& destinati
     return outcome;
 }
 
-Plan planInstall(const Location& resources, Folder* destination, const CopiesMap& copies,
+Plan planInstall(const Location& resources, Folder* destination, const Survey& survey,
                  FileManager& files)
 {
     Plan plan;
     for (const auto& [fileName, identifier] : components) {
-        planComponent(fileName, identifier, resources, destination, copies, files, plan);
+        planComponent(fileName, identifier, resources, destination, survey, files, plan);
     }
     return plan;
+}
+
+// When every component has exactly one copy, how many of them are under a name this run wrote.
+std::optional<std::int64_t> countOnce(const CopiesMap& copies,
+                                      const std::vector<std::string_view>& written)
+{
+    std::int64_t installed = 0;
+    for (const auto& [fileName, identifier] : components) {
+        const auto found = copies.find(std::string(identifier));
+        if (found == copies.end() || found->second.size() != 1) {
+            return std::nullopt;
+        }
+        if (std::ranges::find(written, std::string_view(found->second.front())) != written.end()) {
+            ++installed;
+        }
+    }
+    return installed;
 }
 
 } // namespace
@@ -449,7 +527,7 @@ SetupResult install(const Location& resources, const Location& destination,
     Destination folder = openDestination(destination, files);
 
     Survey survey = surveyDestination(folder.opened());
-    Plan plan = planInstall(resources, folder.opened(), survey.copies, files);
+    Plan plan = planInstall(resources, folder.opened(), survey, files);
 
     if (powerPointRunning()) {
         throw SetupFailure("PowerPoint has opened. Please quit it before continuing.");
@@ -459,16 +537,36 @@ SetupResult install(const Location& resources, const Location& destination,
         // Another run may have found the destination made and written in it before this one
         // held its lock: what it holds now decides.
         survey = surveyDestination(folder.opened());
-        plan = planInstall(resources, folder.opened(), survey.copies, files);
+        plan = planInstall(resources, folder.opened(), survey, files);
     }
-    if (folder.opened() != nullptr) {
-        removeLeftovers(survey.leftovers, *folder.opened());
-    }
-    if (plan.writes.empty()) {
+    if (folder.opened() == nullptr) {
         return {0, plan.preserved};
     }
-    const Outcome outcome = writeAndVerify(plan.writes, *folder.opened());
-    return {outcome.installed, plan.preserved + outcome.kept};
+    Folder& opened = *folder.opened();
+    // Only a run that holds the destination's lock knows that no other is writing there: a
+    // temporary found without it may be another run's, still being written.
+    const bool serialised = opened.holdsLock();
+    if (serialised) {
+        removeLeftovers(survey.leftovers, opened);
+    }
+    std::vector<std::string_view> ours;
+    for (int round = 1;; ++round) {
+        const Outcome outcome = writeAndVerify(plan.writes, opened);
+        ours.insert(ours.end(), outcome.names.begin(), outcome.names.end());
+        if (serialised) {
+            return {outcome.installed, plan.preserved + outcome.kept};
+        }
+        // No lock held the other runs back: what the destination holds now, not what this run
+        // did, is the answer. A copy another run made and then rolled back is made again.
+        survey = surveyDestination(&opened);
+        if (const auto installed = countOnce(survey.copies, ours)) {
+            return {*installed, static_cast<std::int64_t>(components.size()) - *installed};
+        }
+        if (round == unlockedRounds) {
+            throw SetupFailure("Zarpel could not verify the installed files. Please try again.");
+        }
+        plan = planInstall(resources, &opened, survey, files);
+    }
 }
 
 } // namespace zarpel::ZarpelSetup

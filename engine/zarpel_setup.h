@@ -70,9 +70,14 @@ void checkPath(const platform::Location& location, platform::FileManager& files)
 //     are noted.
 //  4. Each component's resource manifest is read and proven by its identifier; an existing copy
 //     of it under any name is kept (preserved); more than one copy fails. An item under the
-//     component's file name that is no copy fails, unless it is an ordinary file whose bytes are
-//     a proper prefix of the shipped manifest (empty included): our own write under the final
-//     name, cut short by a crash or a power loss, which is finished in step 6.
+//     component's file name that is no copy fails, unless it is our own file as far as the
+//     system can tell (Folder::isOwnFile: an ordinary file with one name, the running user's
+//     and writable by that user, neither append-only nor immutable) whose bytes are a proper
+//     prefix of the shipped manifest (empty included): our own write under the final name, cut
+//     short by a crash or a power loss, which is finished in step 6. Where the folder tells
+//     names apart without regard to letter case, the item under the component's name may be
+//     listed under another case (Zarpel.xml): it is then named so in the failure, and never
+//     finished, since this program makes its files under its own names.
 //  5. powerPointRunning() is asked again, also when nothing is to be written; true fails.
 //  Every failure up to here leaves the destination exactly as it was.
 //  6. When something is to be written and the destination is missing, the missing folders are
@@ -80,20 +85,30 @@ void checkPath(const platform::Location& location, platform::FileManager& files)
 //     in it (a wait that runs out fails as in step 2, the folders staying); steps 3 and 4 are
 //     then done again there, since another run may have been first. So every run surveys and
 //     writes the destination only while holding its lock, whatever existed when each started.
-//     The leftover temporaries are removed (errors dropped), also when nothing is to be written.
-//     Then each planned file is published (never replacing an item; Folder::publishFile says
-//     what a crash or a power loss can leave on each kind of file system), or finished when it
-//     was found cut short, read back through its name and compared with the bytes written.
-//     A name found taken when publishing converges, for runs that no lock serialised: taken by
-//     a copy of the component, it counts as preserved; by a proper prefix of the manifest,
-//     another run's write under the final name, it is finished with the same bytes. When a
+//     The leftover temporaries are removed (errors dropped), also when nothing is to be
+//     written, but only by a run that holds the destination's lock: without it, a temporary may
+//     be another run's, still being written. Then each planned file is published (never
+//     replacing an item; Folder::publishFile says what a crash or a power loss can leave on
+//     each kind of file system), or finished when it was found cut short, read back through its
+//     name and compared with the bytes written. A name found taken when publishing converges,
+//     for runs that no lock serialised: taken by a copy of the component, it counts as
+//     preserved; by a proper prefix of the manifest, another run's write under the final name,
+//     it is finished with the same bytes (or, found whole by then, counts as preserved). When a
 //     publication, read-back or comparison fails, every file created in this call is removed
-//     if it is still that very file, never another that took its name (errors of those removals
-//     are dropped), the folders and any file finished stay, and the failure that started the
-//     rollback is thrown. No other item that existed before the call is changed or removed.
+//     if it is still that very file, never another that took its name (errors of those
+//     removals are dropped), the folders and any file finished stay, and the failure that
+//     started the rollback is thrown. No other item that existed before the call is changed or
+//     removed.
+//  7. A run that holds the destination's lock answers now. A run that could not take it (no
+//     lock can be had there) looks once more: it surveys the destination again, and answers
+//     only when every component has exactly one copy there; otherwise it plans and writes
+//     again (step 6, without removing leftovers), and after three such rounds fails ("Zarpel
+//     could not verify the installed files. ...").
 //
-// Returns the number of files created and of copies preserved; they add up to the number of
-// components.
+// Success is reported only when it is true: when the call ends, every component is in the
+// destination exactly once, a file this call wrote or finished, or a copy that is there at that
+// moment. Returns the number of files created or finished by this call and of copies preserved;
+// they add up to the number of components.
 SetupResult install(const platform::Location& resources, const platform::Location& destination,
                     const std::function<bool()>& powerPointRunning, platform::FileManager& files);
 

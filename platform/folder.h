@@ -64,6 +64,10 @@ public:
     // only programs that take it; it changes nothing on disk, and a crash or a power loss
     // releases it.
     virtual bool lockExclusively() = 0;
+    // Whether this object holds the folder's lock: false before lockExclusively, and after it
+    // where no lock could be had. Only a held lock serialises this program's runs. Asks nothing
+    // of the file system.
+    virtual bool holdsLock() const = 0;
 
     // Calls visit with the name of each entry directly inside, hidden ones included, in no
     // particular order, as the listing is read: no list of names is held. Not a snapshot: an
@@ -107,11 +111,14 @@ public:
     //  2. A hidden temporary (".zarpel-<16 hex digits>.partial"), written and flushed, then
     //     renamed to `name` without replacing anything. This is atomic as to `name`. A crash or
     //     a power loss can leave the temporary, whole or not, which isLeftoverTemporary
-    //     recognises; never a part of the file under `name`.
+    //     recognises; never a part of the file under `name`. A temporary that another party
+    //     removed before it was named (a run that took it for a leftover) is written again
+    //     under a new name, a few times at most.
     //  3. As 2, where the file system cannot rename without replacing: the temporary is linked
     //     under `name`, then its own name removed. Each step is atomic. A crash between them
     //     leaves the whole file under both names, the temporary a leftover; a power loss
-    //     likewise, or the temporary alone.
+    //     likewise, or the temporary alone. The identity answered is that of `name` just after
+    //     the link: some volumes give each name of a file a number of its own.
     //  4. Where the folder can neither rename without replacing nor link, or is append-only
     //     (nothing could rename or remove a temporary there): the file is created empty under
     //     `name` and written there. This is not atomic: a crash while it is written, or a power
@@ -125,13 +132,21 @@ public:
     // folder), and the call still fails with the first failure.
     virtual FileIdentity publishFile(std::string_view name, const Bytes& bytes) = 0;
 
-    // Finishes an interrupted publication of bytes under its final name: when `name` is an
-    // ordinary file whose bytes are a proper prefix of bytes (empty included), writes the rest
-    // at its end, flushes the file and answers its identity. Anything else (another item, a
-    // link, a file whose bytes are not such a prefix, whole ones included) is left untouched,
-    // and the answer is none. This is not atomic: a crash or a power loss while it writes leaves
-    // a longer proper prefix, which a later call finishes in turn. Two calls at once, or this
-    // beside the publication it finishes, write the same bytes at the same places.
+    // Whether `name` is, as far as the system can tell, a file of this program's own that no one
+    // else holds: an ordinary file (no link followed) with one name, owned by the user the
+    // program runs as and writable by that user, neither append-only nor immutable. A file of
+    // another user, one with a second name elsewhere, a read-only one, any other item, and an
+    // entry that cannot be looked at are not. Never throws.
+    virtual bool isOwnFile(std::string_view name) = 0;
+
+    // Finishes an interrupted publication of bytes under its final name: when `name` is one's
+    // own file (isOwnFile) whose bytes are a proper prefix of bytes (empty included), writes the
+    // rest at its end, flushes the file and answers its identity. Anything else (another item,
+    // a link, a file that is not one's own, a file whose bytes are not such a prefix, whole ones
+    // included) is left untouched, and the answer is none. This is not atomic: a crash or a power
+    // loss while it writes leaves a longer proper prefix, which a later call finishes in turn. Two
+    // calls at once, or this beside the publication it finishes, write the same bytes at the same
+    // places.
     virtual std::optional<FileIdentity> completeFile(std::string_view name, const Bytes& bytes) = 0;
 
     // Removes the entry `name` only if it is the file `identity`, as publishFile of this same
@@ -139,12 +154,12 @@ public:
     // replacing anything, and removed only if what moved is that file; anything else is moved
     // back, replacing nothing, and the call fails (FileError::Reason::replaced): the other
     // party's item stays where it was. Moving aside is atomic where the file system renames
-    // without replacing; where it can only link, it is a link and an unlink, and an item put
-    // under `name` between the two is removed. Where it can do neither, the entry is removed by
-    // name once its identity is checked: this is not an atomic operation, and an item put under
-    // `name` between the check and the removal is removed. A crash after the move aside leaves
-    // the file under the private name, a leftover that isLeftoverTemporary recognises; a power
-    // loss before the folder's flush may bring the file back under `name`, whole.
+    // without replacing. Where it cannot (a link aside would be a new name, which some volumes
+    // number apart), the entry is removed by name once its identity is checked: this is not an
+    // atomic operation, and an item put under `name` between the check and the removal is
+    // removed. A crash after the move aside leaves the file under the private name, a leftover
+    // that isLeftoverTemporary recognises; a power loss before the folder's flush may bring the
+    // file back under `name`, whole.
     virtual void removeFile(std::string_view name, const FileIdentity& identity) = 0;
 
     // Whether the name is exactly one that an interrupted publication or removal of this layer

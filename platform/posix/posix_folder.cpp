@@ -26,6 +26,9 @@ using posix::uninterrupted;
 constexpr std::string_view temporaryPrefix = ".zarpel-";
 constexpr std::string_view temporarySuffix = ".partial";
 constexpr std::size_t temporaryDigits = 16;
+// How many temporaries one publication writes when another party removes them before they are
+// named.
+constexpr int temporaryAttempts = 4;
 
 std::string temporaryName()
 {
@@ -54,6 +57,31 @@ bool refused(int error)
     return error == EINVAL || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP;
 }
 
+// Whether the open file is, as far as the system can tell, one that this program made and that
+// no one else holds: an ordinary file with a single name (a second one may be anywhere on the
+// volume, where writing would change that other file too), the running user's own and writable
+// by that user (as this program creates its files: root passes every permission, so the bits are
+// looked at, not tried), neither append-only nor immutable.
+bool ownFile(int fd, const struct stat& status)
+{
+    if (!S_ISREG(status.st_mode) || status.st_nlink != 1 || status.st_uid != ::geteuid() ||
+        (status.st_mode & S_IWUSR) == 0) {
+        return false;
+    }
+#if defined(__APPLE__)
+    (void)fd;
+    return (status.st_flags & (UF_APPEND | SF_APPEND | UF_IMMUTABLE | SF_IMMUTABLE)) == 0;
+#elif defined(FS_IOC_GETFLAGS)
+    int flags = 0; // the request takes an int, whatever its name says
+    // A file system without these flags has no such files.
+    return uninterrupted([&] { return ::ioctl(fd, FS_IOC_GETFLAGS, &flags); }) != 0 ||
+           (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) == 0;
+#else
+    (void)fd;
+    return true;
+#endif
+}
+
 } // namespace
 
 PosixFolder::PosixFolder(Descriptor fd, Location location,
@@ -80,6 +108,7 @@ bool PosixFolder::lockExclusively()
     const auto deadline = Clock::now() + options_->lockWait;
     for (;;) {
         if (uninterrupted([&] { return ::flock(fd_.get(), LOCK_EX | LOCK_NB); }) == 0) {
+            locked_ = true;
             return true;
         }
         if (errno != EWOULDBLOCK) {
@@ -246,6 +275,20 @@ FileIdentity PosixFolder::publishFile(std::string_view name, const Bytes& bytes)
     return publishUnderFinalName(entryName, bytes);
 }
 
+bool PosixFolder::isOwnFile(std::string_view name)
+{
+    const std::string entryName(name);
+    struct stat kind {};
+    if (posix::entryStatus(fd_.get(), entryName, kind) != 0 || !S_ISREG(kind.st_mode)) {
+        return false;
+    }
+    const Descriptor fd(posix::openAtRetrying(
+        fd_.get(), entryName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    struct stat status {};
+    return fd.valid() && uninterrupted([&] { return ::fstat(fd.get(), &status); }) == 0 &&
+           ownFile(fd.get(), status);
+}
+
 std::optional<FileIdentity> PosixFolder::completeFile(std::string_view name, const Bytes& bytes)
 {
     const std::string entryName(name);
@@ -259,13 +302,17 @@ std::optional<FileIdentity> PosixFolder::completeFile(std::string_view name, con
     Descriptor fd(posix::openAtRetrying(fd_.get(), entryName.c_str(),
                                         O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (!fd.valid()) {
+        if (errno == EACCES || errno == EPERM) {
+            // Not writable by this user, or append-only or immutable: not ours to finish.
+            return std::nullopt;
+        }
         fail(FileError::Operation::write, file, errno == EMLINK ? ELOOP : errno);
     }
     struct stat status {};
     if (uninterrupted([&] { return ::fstat(fd.get(), &status); }) != 0) {
         fail(FileError::Operation::write, file, errno);
     }
-    if (!S_ISREG(status.st_mode)) {
+    if (!ownFile(fd.get(), status)) {
         return std::nullopt;
     }
     // Read to its end, whatever the size said: only a proper prefix of `bytes` is completed.
@@ -383,28 +430,47 @@ std::optional<FileIdentity> PosixFolder::publishThroughTemporary(const std::stri
         naming_ = Naming::finalName;
         return std::nullopt;
     }
-    std::string temporary;
-    Descriptor file = createTemporary(temporary, entry(name));
-    FileIdentity identity;
-    int error = writeAndFlush(file.get(), bytes, identity);
-    if (error == 0) {
-        beforeChange();
-        error = renameWithoutReplacing(temporary, name);
-    }
-    if (error != 0) {
-        beforeChange();
-        const int removal = unlinkIfStill(temporary, identity);
-        if (noReplaceRefused_ && linkRefused_ && removal == 0) {
-            naming_ = Naming::finalName;
-            return std::nullopt;
+    for (int attempt = 1;; ++attempt) {
+        std::string temporary;
+        Descriptor file = createTemporary(temporary, entry(name));
+        FileIdentity identity;
+        int error = writeAndFlush(file.get(), bytes, identity);
+        if (error == 0) {
+            beforeChange();
+            error = renameWithoutReplacing(temporary, name);
         }
-        // A temporary that could not be removed is an ordinary leftover: a later install, or
-        // this one's next file, finds it by its name and removes it.
-        fail(FileError::Operation::write, entry(name), error);
+        if (error == 0 && noReplaceRefused_) {
+            // Named by a link: some volumes number each name of a file apart (FUSE without
+            // use_ino), so the identity is the new name's, which was free until the link made
+            // it this very file.
+            struct stat named {};
+            if (posix::entryStatus(fd_.get(), name, named) == 0) {
+                identity = posix::identityOf(named);
+            }
+        }
+        struct stat status {};
+        if (error == ENOENT && attempt < temporaryAttempts &&
+            posix::entryStatus(fd_.get(), temporary, status) == ENOENT) {
+            // Another party removed the temporary while it was written, taking it for a
+            // leftover; the folder itself is held open. Written again under a new name.
+            continue;
+        }
+        if (error != 0) {
+            beforeChange();
+            const int removal = unlinkIfStill(temporary, identity);
+            // Gone already is as good as removed: another party took it for a leftover.
+            if (noReplaceRefused_ && linkRefused_ && (removal == 0 || removal == ENOENT)) {
+                naming_ = Naming::finalName;
+                return std::nullopt;
+            }
+            // A temporary that could not be removed is an ordinary leftover: a later install, or
+            // this one's next file, finds it by its name and removes it.
+            fail(FileError::Operation::write, entry(name), error);
+        }
+        published_.push_back(std::move(file));
+        flushPublished(name, identity);
+        return identity;
     }
-    published_.push_back(std::move(file));
-    flushPublished(name, identity);
-    return identity;
 }
 
 // The plain exclusive creation: written under the final name, which a crash can leave
@@ -431,30 +497,41 @@ FileIdentity PosixFolder::publishUnderFinalName(const std::string& name, const B
     return identity;
 }
 
+// Renames `from` to `to` unless an item has that name (EEXIST); answers ENOTSUP, the refusal
+// noted for good, where the file system cannot rename that way.
+int PosixFolder::renameExclusively(const std::string& from, const std::string& to)
+{
+    if (noReplaceRefused_) {
+        return ENOTSUP;
+    }
+    int result = -1;
+    errno = EINVAL;
+#if defined(__APPLE__)
+    result = uninterrupted([&] {
+        return ::renameatx_np(fd_.get(), from.c_str(), fd_.get(), to.c_str(), RENAME_EXCL);
+    });
+#elif defined(RENAME_NOREPLACE)
+    result = uninterrupted([&] {
+        return ::renameat2(fd_.get(), from.c_str(), fd_.get(), to.c_str(), RENAME_NOREPLACE);
+    });
+#endif
+    if (result == 0) {
+        return 0;
+    }
+    if (!refused(errno)) {
+        return errno;
+    }
+    noReplaceRefused_ = true;
+    return ENOTSUP;
+}
+
 // Gives `from` the name `to` unless an item has that name (EEXIST). Where the file system
 // cannot rename that way, a hard link is made instead and `from` is removed; where it cannot
 // link either, answers ENOTSUP with both refusals noted. Each refusal is noted once, for good.
 int PosixFolder::renameWithoutReplacing(const std::string& from, const std::string& to)
 {
-    if (!noReplaceRefused_) {
-        int result = -1;
-        errno = EINVAL;
-#if defined(__APPLE__)
-        result = uninterrupted([&] {
-            return ::renameatx_np(fd_.get(), from.c_str(), fd_.get(), to.c_str(), RENAME_EXCL);
-        });
-#elif defined(RENAME_NOREPLACE)
-        result = uninterrupted([&] {
-            return ::renameat2(fd_.get(), from.c_str(), fd_.get(), to.c_str(), RENAME_NOREPLACE);
-        });
-#endif
-        if (result == 0) {
-            return 0;
-        }
-        if (!refused(errno)) {
-            return errno;
-        }
-        noReplaceRefused_ = true;
+    if (const int error = renameExclusively(from, to); error != ENOTSUP) {
+        return error;
     }
     if (linkRefused_) {
         return ENOTSUP;
@@ -532,10 +609,11 @@ void PosixFolder::removeFile(std::string_view name, const FileIdentity& identity
     const std::string entryName(name);
     const std::string aside = temporaryName();
     beforeChange();
-    int error = renameWithoutReplacing(entryName, aside);
-    if (error == ENOTSUP && noReplaceRefused_ && linkRefused_) {
-        // Nothing can move an entry aside here: it is removed by name, while it is still the
-        // file, as closely as the file system allows.
+    int error = renameExclusively(entryName, aside);
+    if (error == ENOTSUP) {
+        // Nothing can move an entry aside in one step here (a link aside would be a new name,
+        // which some volumes number apart, so that what moved could not be checked): it is
+        // removed by name, while it is still the file, as closely as the file system allows.
         beforeChange();
         error = unlinkIfStill(entryName, identity);
     } else if (error == 0) {

@@ -21,12 +21,14 @@ public:
 
     const Location& location() const override { return location_; }
     bool lockExclusively() override;
+    bool holdsLock() const override { return locked_; }
     void listEntries(const std::function<void(std::string_view name)>& visit) override;
     bool entryExists(std::string_view name) override;
     std::unique_ptr<Folder> openFolder(std::string_view name) override;
     std::unique_ptr<Folder> createFolder(std::string_view name) override;
     FileIdentity readFile(std::string_view name, ByteSink& sink, std::size_t limit) override;
     FileIdentity publishFile(std::string_view name, const Bytes& bytes) override;
+    bool isOwnFile(std::string_view name) override;
     std::optional<FileIdentity> completeFile(std::string_view name, const Bytes& bytes) override;
     void removeFile(std::string_view name, const FileIdentity& identity) override;
     bool isLeftoverTemporary(std::string_view name) const override;
@@ -44,6 +46,7 @@ private:
                                                         const Bytes& bytes);
     FileIdentity publishUnderFinalName(const std::string& name, const Bytes& bytes);
     posix::Descriptor createTemporary(std::string& temporary, const Location& item);
+    int renameExclusively(const std::string& from, const std::string& to);
     int renameWithoutReplacing(const std::string& from, const std::string& to);
     int unlinkIfStill(const std::string& name, const FileIdentity& identity);
     bool appendOnly() const;
@@ -57,6 +60,7 @@ private:
     // replacing, or cannot make a second name (hard link) at all.
     bool noReplaceRefused_ = false;
     bool linkRefused_ = false;
+    bool locked_ = false;
     // The files this folder published, held open while it is: an inode in use is never given to
     // another file, so a matching identity in removeFile is this very file.
     std::vector<posix::Descriptor> published_;

@@ -11,6 +11,7 @@
 #include "tests/support/real_file_manager.h"
 #include "tests/support/refusals.h"
 
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstddef>
@@ -429,70 +430,174 @@ TEST(Install, InstallsWhereDocumentsMayOnlyBeSearched)
 struct Start {
     const char* name;
     bool documentsExists;
-    bool lockRefused;
+    // Per run: flock refused (ENOLCK, as on a network home folder).
+    std::array<bool, 2> lockRefused;
+    PosixOptions::Publication publication;
+    // Per run: no hard links and no no-replace renames, so that files are written under their
+    // final names.
+    bool finalNames = false;
 };
 
-// Two runs started at once, hundreds of times, with Documents missing or present when they start
-// and with flock refused (ENOLCK, as on a network home folder). Each pauses at random before it
-// starts and before each change, so that the pairs meet at every stage: no run may fail or end
-// without both manifests whole, and nothing else may be left.
-TEST(Install, TwoRunsAtOnceAlwaysEndWithBothManifestsInstalled)
+void PrintTo(const Start& start, std::ostream* out)
 {
-    const Start starts[] = {
-        {"Documents missing", false, false},
-        {"Documents present", true, false},
-        {"Documents missing, no lock", false, true},
-        {"Documents present, no lock", true, true},
-    };
-    constexpr int pairs = 100;
-    for (const Start& start : starts) {
-        for (int pair = 0; pair < pairs; ++pair) {
-            SCOPED_TRACE(std::string(start.name) + ", pair " + std::to_string(pair));
-            EngineFolders folders;
-            if (start.documentsExists) {
-                folders.temp.makeFolder("Documents");
-            }
-            int go[2];
-            ASSERT_EQ(::pipe(go), 0);
-            pid_t runs[2];
-            for (int run = 0; run < 2; ++run) {
-                runs[run] = ::fork();
-                if (runs[run] == 0) {
-                    ::close(go[1]);
-                    std::minstd_rand random(static_cast<unsigned>(pair * 2 + run + 1));
-                    const auto pause = [&](unsigned most) {
-                        ::usleep(static_cast<useconds_t>(random() % most));
-                    };
-                    char byte = 0;
-                    if (::read(go[0], &byte, 1) != 1 ||
-                        (start.lockRefused && !refuse({{SYS_flock, ENOLCK}}))) {
-                        ::_exit(2);
-                    }
-                    pause(2000);
-                    int code = 99;
-                    try {
-                        platform::PosixFileManager files(
-                            options(PosixOptions::systemPublication, [&] { pause(300); }));
-                        const SetupResult result = ZarpelSetup::install(
-                            folders.resources, folders.destination, notRunning, files);
-                        code = result.installed + result.preserved == 2 ? 0 : 1;
-                    } catch (...) {
-                    }
-                    ::_exit(code);
-                }
-            }
-            ::close(go[0]);
-            EXPECT_EQ(::write(go[1], "gg", 2), 2);
-            ::close(go[1]);
-            for (const pid_t run : runs) {
-                int status = 0;
-                ::waitpid(run, &status, 0);
-                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-                    << "1: a false count, 2: the filter could not be set, 99: the run failed";
-            }
-            ASSERT_EQ(snapshot(folders.destinationPath()), bothManifests);
-        }
+    *out << start.name;
+}
+
+class TwoRunsAtOnce : public ::testing::TestWithParam<Start> {};
+
+// Reads what a run wrote to its end of a pipe until it closed it.
+std::string readAll(int fd)
+{
+    std::string text;
+    char chunk[512];
+    for (ssize_t got = 0; (got = ::read(fd, chunk, sizeof(chunk))) > 0;) {
+        text.append(chunk, static_cast<std::size_t>(got));
     }
+    return text;
+}
+
+// Two runs started at once, a hundred times, with Documents missing or present when they start,
+// with flock refused in both runs or in one, and in each way of naming files. Each pauses at
+// random before it starts and before each change, so that the pairs meet at every stage: each
+// run must tell the truth, which here is success with both manifests counted (every run
+// converges on the other's files), and both manifests must be whole at the end, nothing else
+// left. Every run's answer is shown when one is not that.
+TEST_P(TwoRunsAtOnce, AlwaysEndWithBothManifestsInstalled)
+{
+    const Start& start = GetParam();
+    constexpr int pairs = 100;
+    const std::string success = "installed and preserved 2";
+    for (int pair = 0; pair < pairs; ++pair) {
+        SCOPED_TRACE("pair " + std::to_string(pair));
+        EngineFolders folders;
+        if (start.documentsExists) {
+            folders.temp.makeFolder("Documents");
+        }
+        int go[2];
+        ASSERT_EQ(::pipe(go), 0);
+        pid_t runs[2];
+        int answers[2];
+        for (int run = 0; run < 2; ++run) {
+            int answer[2];
+            ASSERT_EQ(::pipe(answer), 0);
+            runs[run] = ::fork();
+            if (runs[run] == 0) {
+                ::close(go[1]);
+                ::close(answer[0]);
+                std::minstd_rand random(static_cast<unsigned>(pair * 2 + run + 1));
+                const auto pause = [&](unsigned most) {
+                    ::usleep(static_cast<useconds_t>(random() % most));
+                };
+                std::vector<std::pair<long, int>> refusals;
+                if (start.lockRefused[run]) {
+                    refusals.emplace_back(SYS_flock, ENOLCK);
+                }
+                if (start.finalNames) {
+                    refusals.emplace_back(SYS_linkat, EPERM);
+                    refusals.emplace_back(SYS_renameat2, EINVAL);
+                }
+                char byte = 0;
+                if (::read(go[0], &byte, 1) != 1 || (!refusals.empty() && !refuse(refusals))) {
+                    ::_exit(2);
+                }
+                pause(2000);
+                std::string said;
+                try {
+                    platform::PosixFileManager files(
+                        options(start.publication, [&] { pause(300); }));
+                    const SetupResult result = ZarpelSetup::install(
+                        folders.resources, folders.destination, notRunning, files);
+                    said = result.installed + result.preserved == 2
+                               ? success
+                               : "installed " + std::to_string(result.installed) + ", preserved " +
+                                     std::to_string(result.preserved);
+                } catch (const std::exception& error) {
+                    said = error.what();
+                }
+                const bool written = ::write(answer[1], said.data(), said.size()) ==
+                                     static_cast<ssize_t>(said.size());
+                ::_exit(written ? 0 : 3);
+            }
+            ::close(answer[1]);
+            answers[run] = answer[0];
+        }
+        ::close(go[0]);
+        EXPECT_EQ(::write(go[1], "gg", 2), 2);
+        ::close(go[1]);
+        std::string said[2];
+        for (int run = 0; run < 2; ++run) {
+            said[run] = readAll(answers[run]);
+            ::close(answers[run]);
+            int status = 0;
+            ::waitpid(runs[run], &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                << "2: the filter could not be set, 3: the answer was not passed on";
+        }
+        ASSERT_TRUE(said[0] == success && said[1] == success)
+            << "the runs said \"" << said[0] << "\" and \"" << said[1] << "\"";
+        ASSERT_EQ(snapshot(folders.destinationPath()), bothManifests);
+    }
+}
+
+constexpr auto unnamed = PosixOptions::systemPublication;
+constexpr auto hidden = PosixOptions::Publication::hiddenTemporary;
+
+INSTANTIATE_TEST_SUITE_P(
+    Install, TwoRunsAtOnce,
+    ::testing::Values(Start{"DocumentsMissing", false, {false, false}, unnamed},
+                      Start{"DocumentsPresent", true, {false, false}, unnamed},
+                      Start{"DocumentsMissingNoLock", false, {true, true}, unnamed},
+                      Start{"DocumentsPresentNoLock", true, {true, true}, unnamed},
+                      Start{"HiddenTemporariesNoLock", true, {true, true}, hidden},
+                      Start{"HiddenTemporariesDocumentsMissingNoLock", false, {true, true}, hidden},
+                      Start{"HiddenTemporariesOneLocked", true, {false, true}, hidden},
+                      Start{"HiddenTemporariesTheOtherLocked", true, {true, false}, hidden},
+                      Start{"FinalNamesNoLock", true, {true, true}, hidden, true},
+                      Start{"FinalNamesOneLocked", true, {false, true}, hidden, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A run that no lock serialised answers what the destination holds when it ends: the copy it
+// found and counted is removed while it writes (as another run's rollback would), so it makes the
+// component again rather than report it as preserved.
+TEST(Install, ARunThatNoLockSerialisedLooksOnceMoreBeforeItAnswers)
+{
+    EngineFolders folders;
+    folders.temp.write("Documents/wef/Old-Zarpel.xml", zarpelManifest());
+    const fs::path copy = folders.destinationPath() / "Old-Zarpel.xml";
+    const int ended = inChild([&] {
+        if (!refuse({{SYS_flock, ENOLCK}})) {
+            return 2;
+        }
+        platform::PosixFileManager files(
+            options(PosixOptions::systemPublication, [&] { fs::remove(copy); }));
+        const SetupResult result =
+            ZarpelSetup::install(folders.resources, folders.destination, notRunning, files);
+        return result == SetupResult{2, 0} ? 0 : 1;
+    });
+    EXPECT_EQ(ended, 0) << "1: another result, 2: the filter could not be set, 99: it failed";
+    EXPECT_EQ(snapshot(folders.destinationPath()), bothManifests);
+}
+
+// A temporary found by a run that could not take the destination's lock may be another run's,
+// still being written: it stays. (A run that holds the lock removes it.)
+TEST(Install, ARunWithoutTheLockLeavesTemporariesAlone)
+{
+    EngineFolders folders;
+    const std::string temporary = ".zarpel-0123456789abcdef.partial";
+    folders.temp.write("Documents/wef/" + temporary, "<?xml");
+    const int ended = inChild([&] {
+        if (!refuse({{SYS_flock, ENOLCK}})) {
+            return 2;
+        }
+        platform::PosixFileManager files;
+        const SetupResult result =
+            ZarpelSetup::install(folders.resources, folders.destination, notRunning, files);
+        return result == SetupResult{2, 0} ? 0 : 1;
+    });
+    EXPECT_EQ(ended, 0) << "1: another result, 2: the filter could not be set, 99: it failed";
+    Snapshot expected = bothManifests;
+    expected[temporary] = "file:<?xml";
+    EXPECT_EQ(snapshot(folders.destinationPath()), expected);
 }
 
 // Whether the process sleeps in the kernel (state S in /proc/<pid>/stat).

@@ -3,15 +3,21 @@
 // them. Creating the file ".power-cut" in its root cuts the power: everything not so flushed is
 // lost at once, and the call fails with ECANCELED to say that it was done.
 //
-//   power_cut_fs MOUNTPOINT [--entries-at-once] [--no-links]
+//   power_cut_fs MOUNTPOINT [--entries-at-once] [--no-links] [--no-exclusive-rename]
+//                [--inode-per-name] [--case-folding]
 //
 // --entries-at-once: every change of a folder's entries is durable at once, as on file systems
 // that write their metadata in order (file data still needs fsync). --no-links: no hard links
-// and no rename without replacing, as FAT and many FUSE file systems. Runs in the foreground,
-// single-threaded, until unmounted.
+// and no rename without replacing, as FAT and many FUSE file systems. --no-exclusive-rename:
+// hard links, but no rename without replacing. --inode-per-name: a file's inode number belongs
+// to its name, as FUSE without use_ino and some network file systems show them: a hard link
+// gives the new name a number of its own (a rename keeps the name's). --case-folding: names
+// are told apart without regard to letter case, and kept as they were created, as on the Mac's
+// default volumes. Runs in the foreground, single-threaded, until unmounted.
 #define FUSE_USE_VERSION 35
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <fuse.h>
@@ -20,6 +26,7 @@
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
+#include <tuple>
 #include <vector>
 
 namespace power_cut {
@@ -38,6 +45,9 @@ struct Node {
 
 bool entriesAtOnce = false;
 bool noLinks = false;
+bool noExclusiveRename = false;
+bool inodePerName = false;
+bool caseFolding = false;
 std::vector<std::unique_ptr<Node>> nodes; // never freed: a test's worth
 ino_t nextInode = 1;
 
@@ -53,6 +63,48 @@ Node* make(bool folder, mode_t mode)
 }
 
 Node* root = make(true, 0755);
+
+// With --inode-per-name: each name's number, by folder, name and file.
+std::map<std::tuple<Node*, std::string, Node*>, ino_t> nameInodes;
+
+bool sameName(std::string_view a, std::string_view b)
+{
+    if (!caseFolding) {
+        return a == b;
+    }
+    return std::ranges::equal(a, b, [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) ==
+               std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+// The entry that has the name, told apart as the file system does.
+std::map<std::string, Node*>::iterator entryNamed(Node* folder, const std::string& name)
+{
+    if (!caseFolding) {
+        return folder->entries.find(name);
+    }
+    return std::ranges::find_if(folder->entries,
+                                [&](const auto& entry) { return sameName(entry.first, name); });
+}
+
+bool hasEntry(Node* folder, const std::string& name)
+{
+    return entryNamed(folder, name) != folder->entries.end();
+}
+
+// The number that getattr answers for `node` under `name` in `folder`.
+ino_t inodeOf(Node* folder, const std::string& name, Node* node)
+{
+    if (!inodePerName || node->folder || folder == nullptr) {
+        return node->inode;
+    }
+    const auto [at, made] = nameInodes.try_emplace({folder, name, node}, 0);
+    if (made) {
+        at->second = nextInode++;
+    }
+    return at->second;
+}
 
 void changed(Node* folder)
 {
@@ -72,7 +124,7 @@ Node* parentOf(const char* path, std::string& name)
     while (!rest.empty()) {
         const auto next = rest.find('/');
         const std::string part(rest.substr(0, next));
-        const auto found = at->entries.find(part);
+        const auto found = entryNamed(at, part);
         if (found == at->entries.end() || !found->second->folder) {
             return nullptr;
         }
@@ -98,8 +150,24 @@ Node* find(const char* path, fuse_file_info* file = nullptr)
     if (parent == nullptr) {
         return nullptr;
     }
-    const auto found = parent->entries.find(name);
+    const auto found = entryNamed(parent, name);
     return found == parent->entries.end() ? nullptr : found->second;
+}
+
+// The folder and the entry's own name of `path`, when it names an entry.
+std::pair<Node*, std::string> placeOf(const char* path)
+{
+    if (path == nullptr || std::string_view(path) == "/") {
+        return {nullptr, {}};
+    }
+    std::string name;
+    Node* parent = parentOf(path, name);
+    if (parent == nullptr) {
+        return {nullptr, {}};
+    }
+    const auto found = entryNamed(parent, name);
+    return found == parent->entries.end() ? std::pair<Node*, std::string>{nullptr, {}}
+                                          : std::pair{parent, found->first};
 }
 
 void cut(Node* folder)
@@ -121,7 +189,8 @@ int getattr(const char* path, struct stat* status, fuse_file_info* file)
         return -ENOENT;
     }
     *status = {};
-    status->st_ino = node->inode;
+    const auto [folder, name] = placeOf(path);
+    status->st_ino = inodeOf(folder, name, node);
     status->st_mode = (node->folder ? S_IFDIR : S_IFREG) | node->mode;
     status->st_nlink = node->folder ? 2 : 1;
     status->st_size = static_cast<off_t>(node->data.size());
@@ -162,7 +231,7 @@ int add(const char* path, bool folder, mode_t mode, Node** made)
     if (parent == nullptr) {
         return -ENOENT;
     }
-    if (parent->entries.contains(name)) {
+    if (hasEntry(parent, name)) {
         return -EEXIST;
     }
     *made = make(folder, mode & 07777);
@@ -270,7 +339,7 @@ int remove(const char* path, bool folder)
     std::string name;
     Node* parent = parentOf(path, name);
     const auto found =
-        parent == nullptr ? decltype(parent->entries)::iterator() : parent->entries.find(name);
+        parent == nullptr ? decltype(parent->entries)::iterator() : entryNamed(parent, name);
     if (parent == nullptr || found == parent->entries.end()) {
         return -ENOENT;
     }
@@ -280,6 +349,7 @@ int remove(const char* path, bool folder)
     if (folder && !found->second->entries.empty()) {
         return -ENOTEMPTY;
     }
+    nameInodes.erase({parent, found->first, found->second});
     parent->entries.erase(found);
     changed(parent);
     return 0;
@@ -297,22 +367,39 @@ int rmdir(const char* path)
 
 int rename(const char* from, const char* to, unsigned int flags)
 {
-    if (flags != 0 && (noLinks || flags != RENAME_NOREPLACE)) {
+    if (flags != 0 && (noLinks || noExclusiveRename || flags != RENAME_NOREPLACE)) {
         return -EINVAL;
     }
     std::string fromName;
     std::string toName;
     Node* fromParent = parentOf(from, fromName);
     Node* toParent = parentOf(to, toName);
-    if (fromParent == nullptr || toParent == nullptr || !fromParent->entries.contains(fromName)) {
+    const auto source = fromParent == nullptr ? decltype(fromParent->entries)::iterator()
+                                              : entryNamed(fromParent, fromName);
+    if (fromParent == nullptr || toParent == nullptr || source == fromParent->entries.end()) {
         return -ENOENT;
     }
-    if (flags == RENAME_NOREPLACE && toParent->entries.contains(toName)) {
+    const auto target = entryNamed(toParent, toName);
+    if (flags == RENAME_NOREPLACE && target != toParent->entries.end()) {
         return -EEXIST;
     }
-    Node* node = fromParent->entries[fromName];
-    fromParent->entries.erase(fromName);
+    Node* node = source->second;
+    fromName = source->first;
+    fromParent->entries.erase(source);
+    // A name that differs only in letter case is the same entry on a folding file system: the
+    // renamed item takes its place.
+    if (const auto replaced = entryNamed(toParent, toName); replaced != toParent->entries.end()) {
+        nameInodes.erase({toParent, replaced->first, replaced->second});
+        toParent->entries.erase(replaced);
+    }
     toParent->entries[toName] = node;
+    // The name's number goes with it.
+    if (const auto number = nameInodes.find({fromParent, fromName, node});
+        number != nameInodes.end()) {
+        const ino_t kept = number->second;
+        nameInodes.erase(number);
+        nameInodes[{toParent, toName, node}] = kept;
+    }
     changed(fromParent);
     changed(toParent);
     return 0;
@@ -329,7 +416,7 @@ int link(const char* from, const char* to)
     if (node == nullptr || parent == nullptr) {
         return -ENOENT;
     }
-    if (parent->entries.contains(name)) {
+    if (hasEntry(parent, name)) {
         return -EEXIST;
     }
     parent->entries[name] = node;
@@ -377,6 +464,12 @@ int main(int argc, char** argv)
             entriesAtOnce = true;
         } else if (argument == "--no-links") {
             noLinks = true;
+        } else if (argument == "--no-exclusive-rename") {
+            noExclusiveRename = true;
+        } else if (argument == "--inode-per-name") {
+            inodePerName = true;
+        } else if (argument == "--case-folding") {
+            caseFolding = true;
         } else {
             arguments.push_back(argv[i]);
         }

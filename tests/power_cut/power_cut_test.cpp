@@ -4,14 +4,20 @@
 // power loss whole.
 #include "engine/zarpel_setup.h"
 #include "platform/posix/posix_file_manager.h"
+#include "settings.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/real_file_manager.h"
 
+#include <algorithm>
+#include <array>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <optional>
+#include <set>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -207,6 +213,12 @@ const std::vector<std::string> flushedEntries{};
 const std::vector<std::string> entriesAtOnce{"--entries-at-once"};
 const std::vector<std::string> finalNames{"--no-links"};
 const std::vector<std::string> finalNamesAtOnce{"--no-links", "--entries-at-once"};
+// Hard links, but no rename without replacing, and a number of its own for each name a link
+// gives (FUSE without use_ino): the identity a run verifies and rolls back with must be one the
+// volume keeps, so that one more run converges.
+const std::vector<std::string> inodePerName{"--no-exclusive-rename", "--inode-per-name"};
+// Names told apart without regard to letter case, as on the Mac's default volumes.
+const std::vector<std::string> caseFolding{"--case-folding"};
 
 INSTANTIATE_TEST_SUITE_P(
     Install, PowerCut,
@@ -221,8 +233,128 @@ INSTANTIATE_TEST_SUITE_P(
         Cut{"FinalNames", PosixOptions::Publication::hiddenTemporary, finalNames, false},
         Cut{"FinalNamesExisting", PosixOptions::Publication::hiddenTemporary, finalNames, true},
         Cut{"FinalNamesEntriesAtOnce", PosixOptions::Publication::hiddenTemporary, finalNamesAtOnce,
-            true}),
+            true},
+        Cut{"InodePerName", PosixOptions::Publication::hiddenTemporary, inodePerName, false},
+        Cut{"InodePerNameExisting", PosixOptions::Publication::unnamedFile, inodePerName, true},
+        Cut{"CaseFolding", PosixOptions::Publication::hiddenTemporary, caseFolding, false},
+        Cut{"CaseFoldingExisting", PosixOptions::Publication::unnamedFile, caseFolding, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Takes a file's bytes.
+class Collected final : public platform::ByteSink {
+public:
+    std::span<std::byte> buffer() override { return chunk_; }
+    bool received(std::size_t length, bool) override
+    {
+        text.append(reinterpret_cast<const char*>(chunk_.data()), length);
+        return true;
+    }
+    std::string text;
+
+private:
+    std::array<std::byte, 4096> chunk_{};
+};
+
+// Where a hard link gives each name a number of its own, the file published by a link is the one
+// read back through its name, and a rollback removes it, leaving nothing else.
+TEST(PosixFolder, OnAVolumeThatNumbersNamesApartAFileIsVerifiedAndRemoved)
+{
+    if (const std::string why = fuseUnusable(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    const PowerCutMount mount(inodePerName);
+    ASSERT_TRUE(mount.mounted()) << "power_cut_fs did not mount";
+    PosixOptions options;
+    options.publication = PosixOptions::Publication::hiddenTemporary;
+    platform::PosixFileManager files(options);
+    const auto folder = files.openFolder(platform::Location::directory(mount.path().string()));
+    const platform::FileIdentity published =
+        folder->publishFile("a.xml", test_support::bytesOf("whole"));
+    Collected read;
+    EXPECT_EQ(folder->readFile("a.xml", read, 100), published);
+    EXPECT_EQ(read.text, "whole");
+    EXPECT_NO_THROW(folder->removeFile("a.xml", published));
+    EXPECT_EQ(snapshot(mount.path()), Snapshot{});
+}
+
+struct Folding {
+    const char* name;
+    Snapshot existing;
+    std::string expected;
+    // What the destination holds afterwards; none: what it held.
+    std::optional<Snapshot> after;
+};
+
+std::string inTheWay(const std::string& name)
+{
+    return "An existing file named " + name +
+           " belongs to a different or unreadable setup. Nothing has changed. Contact " +
+           std::string(settings::supportAddress) + ".";
+}
+
+// On a volume that tells names apart without regard to letter case, as the Mac's are by default:
+// a copy under a name in another case is kept, an item in the way is named as the folder keeps
+// it, and no two names that differ only in case are ever both in the destination.
+TEST(Install, OnACaseFoldingVolumeNamesInAnyCaseAreOneName)
+{
+    if (const std::string why = fuseUnusable(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    const PowerCutMount mount(caseFolding);
+    ASSERT_TRUE(mount.mounted()) << "power_cut_fs did not mount";
+    const EngineFolders folders;
+    const std::string zarpel = "file:" + shippedManifest("zarpel.xml");
+    const std::string presenter = "file:" + shippedManifest("zarpel_presenter.xml");
+    const std::string foreign = "file:" + test_support::foreignManifest();
+    const Folding cases[] = {
+        {"a copy named ZARPEL.XML",
+         {{"ZARPEL.XML", zarpel}},
+         "installed 1, preserved 1",
+         Snapshot{{"ZARPEL.XML", zarpel}, {"zarpel_presenter.xml", presenter}}},
+        {"a copy named ZARPEL_PRESENTER.xml",
+         {{"ZARPEL_PRESENTER.xml", presenter}},
+         "installed 1, preserved 1",
+         Snapshot{{"zarpel.xml", zarpel}, {"ZARPEL_PRESENTER.xml", presenter}}},
+        {"a foreign Zarpel.xml", {{"Zarpel.xml", foreign}}, inTheWay("Zarpel.xml"), std::nullopt},
+        {"an empty Zarpel.xml, not a name of ours",
+         {{"Zarpel.xml", "file:"}},
+         inTheWay("Zarpel.xml"),
+         std::nullopt},
+        {"the presenter's copy named ZARPEL.XML",
+         {{"ZARPEL.XML", presenter}},
+         inTheWay("ZARPEL.XML"),
+         std::nullopt},
+    };
+    int home = 0;
+    for (const Folding& folding : cases) {
+        SCOPED_TRACE(folding.name);
+        const fs::path wef = mount.path() / ("home" + std::to_string(++home)) / "Documents/wef";
+        fs::create_directories(wef);
+        for (const auto& [name, kind] : folding.existing) {
+            std::ofstream(wef / name) << kind.substr(std::string_view("file:").size());
+        }
+        std::string said;
+        try {
+            const SetupResult result =
+                ZarpelSetup::install(folders.resources, platform::Location::directory(wef.string()),
+                                     notRunning, test_support::realFileManager());
+            said = "installed " + std::to_string(result.installed) + ", preserved " +
+                   std::to_string(result.preserved);
+        } catch (const std::exception& error) {
+            said = error.what();
+        }
+        EXPECT_EQ(said, folding.expected);
+        const Snapshot after = snapshot(wef);
+        EXPECT_EQ(after, folding.after.value_or(folding.existing));
+        std::set<std::string> folded;
+        for (const auto& [name, kind] : after) {
+            std::string lower = name;
+            std::transform(lower.begin(), lower.end(), lower.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            EXPECT_TRUE(folded.insert(lower).second) << "two names for " << lower;
+        }
+    }
+}
 
 } // namespace
 } // namespace zarpel

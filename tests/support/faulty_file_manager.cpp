@@ -46,6 +46,7 @@ public:
         files_.enter("lock", location());
         return real_->lockExclusively();
     }
+    bool holdsLock() const override { return real_->holdsLock(); }
     void listEntries(const std::function<void(std::string_view name)>& visit) override
     {
         files_.enter("list", location());
@@ -84,6 +85,11 @@ public:
         const auto identity = real_->publishFile(name, bytes);
         files_.changedDisk();
         return identity;
+    }
+    bool isOwnFile(std::string_view name) override
+    {
+        files_.calls.push_back("own " + entry(name).path());
+        return real_->isOwnFile(name);
     }
     std::optional<platform::FileIdentity> completeFile(std::string_view name,
                                                        const platform::Bytes& bytes) override
