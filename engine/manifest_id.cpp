@@ -210,12 +210,14 @@ std::span<std::byte> ManifestParser::buffer()
         failed_ = true;
         return discard_;
     }
+    room_ = static_cast<const char*>(room);
     return {static_cast<std::byte*>(room), chunkSize};
 }
 
 bool ManifestParser::received(std::size_t length, bool last)
 {
-    if (failed_) {
+    if (failed_ || !reader_.parsing({room_, length})) {
+        failed_ = true;
         return false;
     }
     // Told that a chunk is the last, expat parses it to its end at once; a chunk not known to be
@@ -238,14 +240,16 @@ void ManifestParser::parseAll(const platform::Bytes& contents)
     std::size_t left = contents.size();
     // XML_Parse takes an int length; larger buffers go in pieces.
     while (left > static_cast<std::size_t>(INT_MAX)) {
-        if (XML_Parse(parser_.get(), data, INT_MAX, XML_FALSE) != XML_STATUS_OK) {
+        if (!reader_.parsing({data, static_cast<std::size_t>(INT_MAX)}) ||
+            XML_Parse(parser_.get(), data, INT_MAX, XML_FALSE) != XML_STATUS_OK) {
             failed_ = true;
             return;
         }
         data += INT_MAX;
         left -= static_cast<std::size_t>(INT_MAX);
     }
-    failed_ = XML_Parse(parser_.get(), data, static_cast<int>(left), XML_TRUE) != XML_STATUS_OK;
+    failed_ = !reader_.parsing({data, left}) ||
+              XML_Parse(parser_.get(), data, static_cast<int>(left), XML_TRUE) != XML_STATUS_OK;
     finished_ = !failed_;
 }
 

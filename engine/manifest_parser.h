@@ -53,6 +53,9 @@ public:
     static std::shared_ptr<const ByteTable> byteTable(std::string_view name,
                                                       platform::text::Charset& charset);
 
+    // The system's expat parser behind this one, for the tests that change its own settings.
+    XML_ParserStruct* expatParser() { return parser_.get(); }
+
 private:
     static int unknownEncoding(void* parser, const XML_Char* name, XML_Encoding* info);
     static int convert(void* parser, const char* bytes);
@@ -72,6 +75,8 @@ private:
     std::shared_ptr<const ByteTable> table_;
     bool failed_ = false;
     bool finished_ = false;
+    // Where the last buffer handed out begins.
+    const char* room_ = nullptr;
     // Somewhere to put bytes that will not be parsed, once parsing has failed.
     std::array<std::byte, 1> discard_{};
 };

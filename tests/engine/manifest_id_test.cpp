@@ -1,3 +1,9 @@
+// The system's expat is built with DTD support; its header declares the settings of its
+// protection against amplification only when told so.
+#ifndef XML_DTD
+#define XML_DTD
+#endif
+
 #include "engine/manifest_parser.h"
 #include "engine/setup_failure.h"
 #include "engine/zarpel_setup.h"
@@ -6,9 +12,11 @@
 #include "tests/support/temp_folder.h"
 
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <optional>
 
@@ -175,20 +183,106 @@ TEST(ManifestID, NeverLoadsAnExternalEntity)
     EXPECT_EQ(idOf(bytesOf(dtd)), "id");
 }
 
-TEST(ManifestID, RefusesEntityAmplificationQuickly)
+// Entities that each expand to `fanOut` references of the one below, `levels` deep, over
+// `text`; `use` is the document after the declarations, naming the top one as &top;.
+std::string entityBomb(const std::string& text, int levels, int fanOut, const std::string& use)
 {
-    std::string xml = "<!DOCTYPE a [<!ENTITY l0 'lollollollollollollollollollol'>";
-    for (int level = 1; level <= 9; ++level) {
+    std::string xml = "<!DOCTYPE a [<!ENTITY l0 '" + text + "'>";
+    for (int level = 1; level <= levels; ++level) {
         xml += "<!ENTITY l" + std::to_string(level) + " '";
-        for (int i = 0; i < 10; ++i) {
+        for (int i = 0; i < fanOut; ++i) {
             xml += "&l" + std::to_string(level - 1) + ";";
         }
         xml += "'>";
     }
-    xml += "]><a><Id>&l9;</Id></a>";
+    xml += "<!ENTITY top '&l" + std::to_string(levels) + ";'>]>";
+    return xml + use;
+}
+
+TEST(ManifestID, RefusesEntityAmplificationQuickly)
+{
+    const std::string xml =
+        entityBomb("lollollollollollollollollollol", 9, 10, "<a><Id>&top;</Id></a>");
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(idOf(bytesOf(xml)), std::nullopt);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+// The identifier as a parser whose expat lets entities expand at will gives it, or nullopt.
+std::optional<std::string> idWithoutExpatsOwnLimits(const std::string& xml)
+{
+    ZarpelSetup::detail::ManifestParser parser;
+#if XML_MAJOR_VERSION > 2 || (XML_MAJOR_VERSION == 2 && XML_MINOR_VERSION >= 4)
+    // An expat without its protection against amplification, as the Mac's before 2.4 is.
+    EXPECT_EQ(
+        XML_SetBillionLaughsAttackProtectionActivationThreshold(parser.expatParser(), ULLONG_MAX),
+        XML_TRUE);
+    EXPECT_EQ(XML_SetBillionLaughsAttackProtectionMaximumAmplification(
+                  parser.expatParser(), std::numeric_limits<float>::max()),
+              XML_TRUE);
+#endif
+    parser.parseAll(bytesOf(xml));
+    try {
+        return parser.identifier();
+    } catch (const SetupFailure&) {
+        return std::nullopt;
+    }
+}
+
+// Our own budget bounds what entities may yield, whatever the system's expat allows: past it an
+// entry is unreadable, at once and in little memory, while documents that use entities
+// within it read as ever. Each bomb ends in a readable Id, so only the budget refuses it.
+TEST(ManifestID, KeepsItsOwnBudgetForEntitiesWhateverExpatAllows)
+{
+    const std::string id = "<Id>x</Id></a>";
+    const std::string quadratic(200000, 'q');
+    std::string references;
+    for (int i = 0; i < 100; ++i) {
+        references += "&e;";
+    }
+    const Case cases[] = {
+        // Some 16 million bytes: more than the budget, less than expat's own limits allow.
+        {"text, in content", entityBomb("0123456789abcdef", 6, 10, "<a>&top;" + id), std::nullopt},
+        {"text, in an attribute", entityBomb("0123456789abcdef", 6, 10, "<a b='&top;'>" + id),
+         std::nullopt},
+        {"empty entities, in content", entityBomb("", 7, 10, "<a>&top;" + id), std::nullopt},
+        {"empty entities, in an attribute", entityBomb("", 7, 10, "<a b='&top;'>" + id),
+         std::nullopt},
+        // Declared in reverse, each before the one it names.
+        {"declared before what it names",
+         "<!DOCTYPE a [<!ENTITY top '&l2;&l2;&l2;&l2;'><!ENTITY l2 '&l1;&l1;&l1;&l1;'>"
+         "<!ENTITY l1 '&l0;&l0;&l0;&l0;'><!ENTITY l0 '" +
+             quadratic + "'>]><a>&top;" + id,
+         std::nullopt},
+        // One large entity, each reference to it within the budget, many references.
+        {"many references to one large entity",
+         "<!DOCTYPE a [<!ENTITY e '" + quadratic + "'>]><a>" + references + id, std::nullopt},
+        {"the same in an attribute",
+         "<!DOCTYPE a [<!ENTITY e '" + quadratic + "'>]><a b='" + references + "'>" + id,
+         std::nullopt},
+        {"within the budget", entityBomb("0123456789", 3, 10, "<a b='&top;'>&top;" + id), "x"},
+        {"the Id from an entity",
+         "<!DOCTYPE a [<!ENTITY e 'X&f;'><!ENTITY f 'Y'>]><a><Id>&e;</Id></a>", "xy"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(idWithoutExpatsOwnLimits(c.xml), c.id) << c.name;
+    }
+}
+
+// The true bombs, which an expat without its limits would expand for minutes into gigabytes,
+// end at once.
+TEST(ManifestID, EndsAnEntityBombWhateverExpatAllows)
+{
+    const std::string bombs[] = {
+        entityBomb("lollollollollollollollollollol", 9, 10, "<a>&top;<Id>x</Id></a>"),
+        entityBomb("lollollollollollollollollollol", 9, 10, "<a b='&top;'><Id>x</Id></a>"),
+        entityBomb("", 12, 10, "<a>&top;<Id>x</Id></a>"),
+    };
+    for (const auto& bomb : bombs) {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(idWithoutExpatsOwnLimits(bomb), std::nullopt);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    }
 }
 
 // Real manifests, read in place from the shared corpus: the folder that the environment's
