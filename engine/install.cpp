@@ -23,7 +23,7 @@ using platform::Location;
 
 // The largest destination entry that is read. The largest real manifest is a few tens of
 // kilobytes; anything beyond this counts as unreadable.
-constexpr std::size_t entryLimit = std::size_t{1024} * 1024;
+constexpr std::size_t entryLimit = detail::ManifestParser::sizeLimit;
 
 // The names of the destination's entries that carry a component's identifier. No list is empty.
 using CopiesMap = std::unordered_map<std::string, std::vector<std::string>>;

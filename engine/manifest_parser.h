@@ -25,6 +25,9 @@ class ManifestParser final : public platform::ByteSink {
 public:
     // The size of one chunk: larger than any real manifest, which is then read in one go.
     static constexpr std::size_t chunkSize = std::size_t{64} * 1024;
+    // The most bytes of an entry the survey reads (the largest real manifest is 27 KB), and the
+    // most text a document decoded here may give.
+    static constexpr std::size_t sizeLimit = std::size_t{1024} * 1024;
 
     // With wanted identifiers, the parse stops as soon as the document's Ids can become none
     // of them (see ManifestReader::attach), and identifier() then throws as for an unreadable
@@ -47,8 +50,9 @@ public:
 
     // The bytes-to-characters table of a declared character set in expat's terms: for each first
     // byte, its character (>= 0), the length of the sequence it starts as -2, -3 or -4, or -1.
-    // Empty when the set cannot be read so: a byte below 0x80 that is not a character of its
-    // own, or a first byte that starts sequences of different lengths (GB18030).
+    // Empty when the set cannot be read so, and the document is decoded whole instead: a byte
+    // below 0x80 that is another character than ASCII's or none alone (a set with shifts, as
+    // ISO-2022-JP), or a first byte that starts sequences of different lengths (GB18030).
     using ByteTable = std::array<int, 256>;
     static std::shared_ptr<const ByteTable> byteTable(std::string_view name,
                                                       platform::text::Charset& charset);
@@ -57,6 +61,11 @@ public:
     XML_ParserStruct* expatParser() { return parser_.get(); }
 
 private:
+    enum class Reading { undecided, expat, converted };
+
+    bool choose(std::string_view start, bool last);
+    bool parse(std::string_view text, bool last);
+    bool decoded(std::string_view bytes, bool last);
     static int unknownEncoding(void* parser, const XML_Char* name, XML_Encoding* info);
     static int convert(void* parser, const char* bytes);
 
@@ -73,6 +82,16 @@ private:
     // The declared character set that expat does not know, once one is met.
     std::unique_ptr<platform::text::Charset> charset_;
     std::shared_ptr<const ByteTable> table_;
+    Reading reading_ = Reading::undecided;
+    // The document's first bytes, while they do not yet tell how to read it.
+    std::string held_;
+    // A set decoded here: its decoder, the bytes of its byte order mark, the raw chunk, the
+    // text of the last one and the size of all.
+    std::unique_ptr<platform::text::Decoder> decoder_;
+    std::size_t skip_ = 0;
+    platform::Bytes raw_;
+    std::string text_;
+    std::size_t decodedSize_ = 0;
     bool failed_ = false;
     bool finished_ = false;
     // Where the last buffer handed out begins.
