@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <stdexcept>
 
 namespace zarpel::ZarpelSetup {
@@ -207,6 +208,22 @@ struct FreedParser {
 
 thread_local std::unique_ptr<XML_ParserStruct, FreedParser> spareParser;
 
+// The salt of expat's hash tables (which keeps a document from choosing names that collide),
+// drawn once for the process: without one, expat draws its own from the system for every parser
+// and every reset, one system call for each entry of the survey.
+unsigned long hashSalt()
+{
+    static const unsigned long salt = [] {
+        std::random_device random;
+        unsigned long drawn = 0;
+        while (drawn == 0) { // expat takes 0 for "none set"
+            drawn = static_cast<unsigned long>((std::uint64_t{random()} << 32U) | random());
+        }
+        return drawn;
+    }();
+    return salt;
+}
+
 } // namespace
 
 void ManifestParser::ParserDeleter::operator()(XML_ParserStruct* parser) const
@@ -241,6 +258,7 @@ ManifestParser::ManifestParser(std::span<const std::string_view> wanted)
     // No namespace processing: names arrive as written. No external entity handler is set, so
     // expat loads nothing outside these bytes; its amplification limits stay at their defaults.
     XML_SetParamEntityParsing(parser_.get(), XML_PARAM_ENTITY_PARSING_NEVER);
+    XML_SetHashSalt(parser_.get(), hashSalt());
     XML_SetUnknownEncodingHandler(parser_.get(), unknownEncoding, this);
     reader_.attach(parser_.get(), wanted);
 }

@@ -120,6 +120,13 @@ void PosixFolder::listEntries(const std::function<void(std::string_view name)>& 
         }
         const std::string_view name = found->d_name;
         if (name != "." && name != "..") {
+            // Read while its name is visited, an entry that the listing gave as an ordinary file
+            // is opened without asking its kind first; see readFile.
+            listedFile_ = found->d_type == DT_REG ? name : std::string_view();
+            const struct Forget {
+                std::string_view& listed;
+                ~Forget() { listed = {}; }
+            } forget{listedFile_};
             visit(name);
         }
     }
@@ -173,18 +180,23 @@ FileIdentity PosixFolder::readFile(std::string_view name, ByteSink& sink, std::s
     const Location file = entry(name);
     // The kind of entry is known before it is opened: opening a FIFO, even without waiting,
     // would tell a writer waiting on it that it has a reader, and closing it would end that
-    // writer with SIGPIPE.
-    struct stat kind {};
-    if (const int error = posix::entryStatus(fd_.get(), entryName, kind); error != 0) {
-        fail(FileError::Operation::read, file, error);
+    // writer with SIGPIPE. The listing that is visiting this very name has told it already when
+    // it says an ordinary file (readdir's d_type, no call of its own); anything else, or a
+    // listing that does not say, is asked.
+    if (name.empty() || name != listedFile_) {
+        struct stat kind {};
+        if (const int error = posix::entryStatus(fd_.get(), entryName, kind); error != 0) {
+            fail(FileError::Operation::read, file, error);
+        }
+        if (S_ISLNK(kind.st_mode)) {
+            fail(FileError::Operation::read, file, ELOOP);
+        }
+        if (!S_ISREG(kind.st_mode)) {
+            fail(FileError::Operation::read, file, S_ISDIR(kind.st_mode) ? EISDIR : EINVAL);
+        }
     }
-    if (S_ISLNK(kind.st_mode)) {
-        fail(FileError::Operation::read, file, ELOOP);
-    }
-    if (!S_ISREG(kind.st_mode)) {
-        fail(FileError::Operation::read, file, S_ISDIR(kind.st_mode) ? EISDIR : EINVAL);
-    }
-    // O_NONBLOCK still: the entry may have been replaced since.
+    // O_NONBLOCK still: the entry may have been replaced since. Its one status call, on what was
+    // opened, gives both its kind and its size.
     Descriptor fd(posix::openAtRetrying(fd_.get(), entryName.c_str(),
                                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (!fd.valid()) {
@@ -198,33 +210,21 @@ FileIdentity PosixFolder::readFile(std::string_view name, ByteSink& sink, std::s
     std::size_t total = 0;
     for (bool last = false; !last;) {
         const std::span<std::byte> buffer = sink.buffer();
-        // One byte more than the limit allows shows a file that grew past it.
-        const std::size_t room = limit - total < buffer.size() ? limit - total + 1 : buffer.size();
+        // Up to one byte more than the size, or than the limit allows: a file that grew shows
+        // it, and a read that comes back short of it has met the end, so that the end comes
+        // with the last bytes, in the same call.
+        std::size_t room = std::min(buffer.size(), limit - total + 1);
+        if (total <= size) {
+            room = std::min(room, size - total + 1);
+        }
         const std::size_t got = readSome(fd.get(), buffer.data(), room, file);
         total += got;
         if (total > limit) {
             fail(FileError::Operation::read, file, EFBIG);
         }
-        last = got == 0;
-        std::byte next{};
-        bool grew = false;
-        if (!last && total == size) {
-            // All that the size promised is read: one more byte tells whether that is the end,
-            // so that the end comes with the last bytes rather than in a call of its own.
-            grew = readSome(fd.get(), &next, 1, file) == 1;
-            last = !grew;
-        }
+        last = got == 0 || (got < room && total >= size);
         if (!sink.received(got, last)) {
             break;
-        }
-        if (grew) {
-            if (++total > limit) {
-                fail(FileError::Operation::read, file, EFBIG);
-            }
-            sink.buffer().front() = next;
-            if (!sink.received(1, false)) {
-                break;
-            }
         }
     }
     return posix::identityOf(status);
