@@ -204,6 +204,11 @@ Survey surveyDestination(Folder* destination)
         detail::ManifestParser parser(detail::componentIdentifiers);
         try {
             destination->readFile(name, parser, entryLimit);
+            // Ruled out by its first characters, as most foreign entries are: no failure to
+            // throw and catch.
+            if (parser.unwanted()) {
+                return;
+            }
             std::string identifier = parser.identifier();
             if (isComponentIdentifier(identifier)) {
                 copies[std::move(identifier)].emplace_back(name);

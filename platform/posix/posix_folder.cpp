@@ -1,8 +1,10 @@
 #include "platform/posix/posix_folder.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
@@ -176,8 +178,13 @@ std::unique_ptr<Folder> PosixFolder::createFolder(std::string_view name)
 
 FileIdentity PosixFolder::readFile(std::string_view name, ByteSink& sink, std::size_t limit)
 {
-    const std::string entryName(name);
-    const Location file = entry(name);
+    // The survey reads thousands of entries: the name is made a C string on the stack, and the
+    // entry's location, for an error's text, only when there is an error.
+    std::array<char, NAME_MAX + 1> entryName{};
+    if (name.size() >= entryName.size() || name.find('\0') != std::string_view::npos) {
+        fail(FileError::Operation::read, entry(name), ENAMETOOLONG);
+    }
+    std::copy(name.begin(), name.end(), entryName.begin());
     // The kind of entry is known before it is opened: opening a FIFO, even without waiting,
     // would tell a writer waiting on it that it has a reader, and closing it would end that
     // writer with SIGPIPE. The listing that is visiting this very name has told it already when
@@ -185,26 +192,32 @@ FileIdentity PosixFolder::readFile(std::string_view name, ByteSink& sink, std::s
     // listing that does not say, is asked.
     if (name.empty() || name != listedFile_) {
         struct stat kind {};
-        if (const int error = posix::entryStatus(fd_.get(), entryName, kind); error != 0) {
-            fail(FileError::Operation::read, file, error);
+        if (const int error = posix::entryStatus(fd_.get(), std::string(name), kind); error != 0) {
+            fail(FileError::Operation::read, entry(name), error);
         }
         if (S_ISLNK(kind.st_mode)) {
-            fail(FileError::Operation::read, file, ELOOP);
+            fail(FileError::Operation::read, entry(name), ELOOP);
         }
         if (!S_ISREG(kind.st_mode)) {
-            fail(FileError::Operation::read, file, S_ISDIR(kind.st_mode) ? EISDIR : EINVAL);
+            fail(FileError::Operation::read, entry(name), S_ISDIR(kind.st_mode) ? EISDIR : EINVAL);
         }
     }
     // O_NONBLOCK still: the entry may have been replaced since. Its one status call, on what was
     // opened, gives both its kind and its size.
-    Descriptor fd(posix::openAtRetrying(fd_.get(), entryName.c_str(),
+    Descriptor fd(posix::openAtRetrying(fd_.get(), entryName.data(),
                                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (!fd.valid()) {
-        fail(FileError::Operation::read, file, errno == EMLINK ? ELOOP : errno);
+        fail(FileError::Operation::read, entry(name), errno == EMLINK ? ELOOP : errno);
     }
-    const struct stat status = posix::ordinaryFileStatus(fd.get(), file);
+    struct stat status {};
+    if (uninterrupted([&] { return ::fstat(fd.get(), &status); }) != 0) {
+        fail(FileError::Operation::read, entry(name), errno);
+    }
+    if (!S_ISREG(status.st_mode)) {
+        fail(FileError::Operation::read, entry(name), S_ISDIR(status.st_mode) ? EISDIR : EINVAL);
+    }
     if (status.st_size < 0 || static_cast<std::uint64_t>(status.st_size) > limit) {
-        fail(FileError::Operation::read, file, EFBIG);
+        fail(FileError::Operation::read, entry(name), EFBIG);
     }
     const auto size = static_cast<std::size_t>(status.st_size);
     std::size_t total = 0;
@@ -217,13 +230,17 @@ FileIdentity PosixFolder::readFile(std::string_view name, ByteSink& sink, std::s
         if (total <= size) {
             room = std::min(room, size - total + 1);
         }
-        const std::size_t got = readSome(fd.get(), buffer.data(), room, file);
-        total += got;
-        if (total > limit) {
-            fail(FileError::Operation::read, file, EFBIG);
+        const ssize_t got = uninterrupted([&] { return ::read(fd.get(), buffer.data(), room); });
+        if (got < 0) {
+            fail(FileError::Operation::read, entry(name), errno);
         }
-        last = got == 0 || (got < room && total >= size);
-        if (!sink.received(got, last)) {
+        const auto length = static_cast<std::size_t>(got);
+        total += length;
+        if (total > limit) {
+            fail(FileError::Operation::read, entry(name), EFBIG);
+        }
+        last = length == 0 || (length < room && total >= size);
+        if (!sink.received(length, last)) {
             break;
         }
     }
