@@ -51,6 +51,8 @@ void ManifestReader::attach(XML_Parser parser, std::span<const std::string_view>
 bool ManifestReader::parsing(std::string_view chunk)
 {
     chunk_ = chunk;
+    chunkOffset_ = parsed_;
+    parsed_ += chunk.size();
     if (!entities_.empty()) {
         ampersands_ += static_cast<std::size_t>(std::ranges::count(chunk, '&'));
     }
@@ -77,7 +79,15 @@ void ManifestReader::entityDeclared(void* data, const XML_Char* name, int isPara
         return;
     }
     if (self->entities_.empty()) {
-        self->ampersands_ += static_cast<std::size_t>(std::ranges::count(self->chunk_, '&'));
+        // From just after this declaration on, wherever the chunks were cut: a reference can
+        // only come after the entity's declaration (or lie in another's text, which its cost
+        // counts), and the count is the same however the document is read.
+        const auto end = static_cast<std::size_t>(XML_GetCurrentByteIndex(self->parser_) +
+                                                  XML_GetCurrentByteCount(self->parser_));
+        const std::size_t from =
+            std::min(end - std::min(end, self->chunkOffset_), self->chunk_.size());
+        self->ampersands_ +=
+            static_cast<std::size_t>(std::ranges::count(self->chunk_.substr(from), '&'));
     }
     const std::string_view text(value, static_cast<std::size_t>(length));
     Entity entity;

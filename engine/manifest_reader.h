@@ -30,9 +30,9 @@ public:
     // The most text that expanding entities may yield in one parse, in bytes, counting each
     // reference expanded as one more, whatever the system's expat allows. Every reference in a
     // document holds a '&' byte and yields at most what the costliest entity declared does, so
-    // that cost times the '&' bytes the parser meets from the first declaration on bounds all
-    // expansions: past the budget the parse stops as failed, at the declaration or before the
-    // chunk that would pass it, so nothing is expanded beyond it.
+    // that cost times the '&' bytes after the first declaration bounds all expansions: past the
+    // budget the parse stops as failed, at the declaration or before the chunk that would pass
+    // it, so nothing is expanded beyond it.
     static constexpr std::size_t entityBudget = std::size_t{4} * 1024 * 1024;
 
     // Registers the handlers (element start, character data, element end, entity declaration)
@@ -86,8 +86,11 @@ private:
     bool undecidable_ = false;
 
     std::map<std::string, Entity, std::less<>> entities_;
-    // The chunk being parsed, and the '&' bytes of the chunks since the first declaration.
+    // The chunk being parsed, and the '&' bytes from the end of the first declaration on.
     std::string_view chunk_;
+    // Where the chunk begins in the document as expat reads it, and what has been parsed.
+    std::size_t chunkOffset_ = 0;
+    std::size_t parsed_ = 0;
     std::size_t ampersands_ = 0;
     std::size_t costliest_ = 0;
     // What finding the costs took, counted against the budget too.

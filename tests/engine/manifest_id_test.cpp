@@ -680,25 +680,27 @@ TEST(ManifestID, StoppingEarlyGivesTheFullParsesAnswer)
 
 TEST(ManifestID, StoppingEarlyGivesTheFullParsesAnswerForTheIdentityTable)
 {
+    std::string ampersands;
+    for (int i = 0; i < 2000; ++i) {
+        ampersands += "&amp;";
+    }
     const std::string documents[] = {
-        "<OfficeApp><Id>abc</Id></OfficeApp>",
-        "<a><Id> \t\r\n ABC-Def\u00c9 \n</Id></a>",
-        "<a><Id>\u2003\u00a0x\u2028\u0085</Id></a>",
-        "<a><Id>abc</Id><b></a>",
-        "<a><Id>abc</Id>",
-        "<a><Id>  \n </Id></a>",
-        "<a><Id>Ab</Id><x>skip</x><Id>CD</Id></a>",
-        "<a><Id>ab<b>CD</b>ef</Id></a>",
-        "<a><Id><![CDATA[A]]>&#x42;&amp;</Id></a>",
-        "<!DOCTYPE a [<!ENTITY e 'XY'>]><a><Id>&e;</Id></a>",
-        "<Id>root</Id>",
+        "<OfficeApp><Id>abc</Id></OfficeApp>", "<a><Id> \t\r\n ABC-Def\u00c9 \n</Id></a>",
+        "<a><Id>\u2003\u00a0x\u2028\u0085</Id></a>", "<a><Id>abc</Id><b></a>", "<a><Id>abc</Id>",
+        "<a><Id>  \n </Id></a>", "<a><Id>Ab</Id><x>skip</x><Id>CD</Id></a>",
+        "<a><Id>ab<b>CD</b>ef</Id></a>", "<a><Id><![CDATA[A]]>&#x42;&amp;</Id></a>",
+        "<!DOCTYPE a [<!ENTITY e 'XY'>]><a><Id>&e;</Id></a>", "<Id>root</Id>",
         declared("windows-1252", "<a><Id>\x80-CAF\xc9</Id></a>"),
         declared("Shift_JIS", "<a><Id>\x82\xa0\x95\\AB</Id></a>"),
         declared("GB18030", "<a><Id>ABC</Id></a>"),
         declared("GB18030", "<a><Id>XY\xd6\xd0</Id></a>"),
         declared("ISO-2022-JP", "<a><Id>AB\x1b$B$\"\x1b(BC</Id></a>"),
         utf32(declared("UTF-32", "<a><Id>Ab</Id><Id>c</Id></a>"), false, true),
-        utf32("<a><Id>X</Id></a>", true, false)};
+        utf32("<a><Id>X</Id></a>", true, false),
+        // Within the entity budget by the '&' bytes after the declaration, beyond it with
+        // those before.
+        "<!DOCTYPE a [<!ATTLIST a b CDATA '" + ampersands + "'><!ENTITY e '" +
+            std::string(4000, 'x') + "'>]><a>&e;<Id>ABC</Id></a>"};
     const std::array<std::string_view, 8> wanted{"abc",  "abc-def\u00e9", "x",   "",
                                                  "abcd", "abcdef",        "ab&", "xy"};
     for (const auto& document : documents) {
