@@ -82,8 +82,11 @@ void ManifestReader::entityDeclared(void* data, const XML_Char* name, int isPara
         // From just after this declaration on, wherever the chunks were cut: a reference can
         // only come after the entity's declaration (or lie in another's text, which its cost
         // counts), and the count is the same however the document is read.
-        const auto end = static_cast<std::size_t>(XML_GetCurrentByteIndex(self->parser_) +
-                                                  XML_GetCurrentByteCount(self->parser_));
+        const XML_Index at = XML_GetCurrentByteIndex(self->parser_);
+        // Where expat cannot say, the whole chunk counts.
+        const std::size_t end =
+            at < 0 ? self->chunkOffset_
+                   : static_cast<std::size_t>(at + XML_GetCurrentByteCount(self->parser_));
         const std::size_t from =
             std::min(end - std::min(end, self->chunkOffset_), self->chunk_.size());
         self->ampersands_ +=
