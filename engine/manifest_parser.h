@@ -19,8 +19,10 @@ inline constexpr std::array<std::string_view, components.size()> componentIdenti
     components[0].second, components[1].second};
 
 // Reads a manifest's identifier from bytes that arrive in chunks, each read straight into the
-// XML parser's own buffer, so that a file of any size costs one chunk of memory. Private to the
-// engine; behind manifestID() and the survey of the destination.
+// XML parser's own buffer (or, for a set decoded here, into a chunk of its own), so that a file
+// of any size costs one chunk of memory (on the Mac, a decoded set costs the document, which the
+// caller's bound limits). Private to the engine; behind manifestID() and the survey of the
+// destination.
 class ManifestParser final : public platform::ByteSink {
 public:
     // The size of one chunk: larger than any real manifest, which is then read in one go.
