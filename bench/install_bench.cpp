@@ -1,6 +1,7 @@
 // Install over a destination full of foreign manifests, against the floor of listing that
 // folder once and reading and parsing (bare expat) each xml entry once, and against a minimal
-// installer that reads each xml entry and parses it only until its first Id ends. The destination
+// installer that reads each xml entry and parses it only until its first Id ends, then writes
+// the component it did not find and flushes it (runMinimalInstaller). The destination
 // lies as deep as PowerPoint's real one (ten components); install and floor run alternately,
 // iteration by iteration, warm and with each file's cached pages evicted first.
 #include "bench/bench_support.h"
@@ -8,6 +9,8 @@
 #include "engine/zarpel_setup.h"
 #include "platform/posix/posix_file_manager.h"
 
+#include <array>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -126,7 +129,8 @@ void firstIDText(void* data, const XML_Char* text, int length)
     }
 }
 
-void readAndParse(int folderFD, const char* name, bool toTheFirstID)
+// Reads and parses one entry: all of it, or only to the end of its first Id, which it answers.
+std::string readAndParse(int folderFD, const char* name, bool toTheFirstID)
 {
     const int fd = ::openat(folderFD, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat status {};
@@ -134,7 +138,7 @@ void readAndParse(int folderFD, const char* name, bool toTheFirstID)
         if (fd >= 0) {
             ::close(fd);
         }
-        return;
+        return {};
     }
     std::string bytes(static_cast<std::size_t>(status.st_size), '\0');
     const ssize_t got = ::read(fd, bytes.data(), bytes.size());
@@ -147,16 +151,61 @@ void readAndParse(int folderFD, const char* name, bool toTheFirstID)
         XML_SetCharacterDataHandler(parser, firstIDText);
     }
     benchmark::DoNotOptimize(XML_Parse(parser, bytes.data(), static_cast<int>(got), XML_TRUE));
-    benchmark::DoNotOptimize(first.id);
     XML_ParserFree(parser);
+    return std::move(first.id);
 }
 
-void runFloor(const fs::path& folder, bool toTheFirstID = false)
+void runFloor(const fs::path& folder)
 {
     DIR* stream = ::opendir(folder.c_str());
     while (const dirent* entry = ::readdir(stream)) {
         if (isXML(entry->d_name)) {
-            readAndParse(::dirfd(stream), entry->d_name, toTheFirstID);
+            benchmark::DoNotOptimize(readAndParse(::dirfd(stream), entry->d_name, false));
+        }
+    }
+    ::closedir(stream);
+}
+
+// An Id as a minimal installer compares it: ASCII white space trimmed, ASCII letters lower-cased.
+std::string plainID(std::string id)
+{
+    const auto first = id.find_first_not_of(" \t\r\n");
+    const auto last = id.find_last_not_of(" \t\r\n");
+    id = first == std::string::npos ? "" : id.substr(first, last - first + 1);
+    for (char& c : id) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return id;
+}
+
+// A minimal installer, as plain C would write one: it lists the folder, reads each xml entry
+// and parses it (bare expat, a parser for each) until its first Id ends, then writes each
+// component whose identifier it did not find, read from the resources, created exclusively
+// under its name and flushed. No lock, no link or FIFO check, no read-back, no rollback.
+void runMinimalInstaller(const fs::path& folder)
+{
+    DIR* stream = ::opendir(folder.c_str());
+    std::array<bool, ZarpelSetup::components.size()> found{};
+    while (const dirent* entry = ::readdir(stream)) {
+        if (isXML(entry->d_name)) {
+            const std::string id = plainID(readAndParse(::dirfd(stream), entry->d_name, true));
+            for (std::size_t i = 0; i < ZarpelSetup::components.size(); ++i) {
+                found[i] |= id == ZarpelSetup::components[i].second;
+            }
+        }
+    }
+    for (std::size_t i = 0; i < ZarpelSetup::components.size(); ++i) {
+        if (found[i]) {
+            continue;
+        }
+        const std::string bytes = bench::readFile(resources / ZarpelSetup::components[i].first);
+        const int fd =
+            ::openat(::dirfd(stream), std::string(ZarpelSetup::components[i].first).c_str(),
+                     O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            benchmark::DoNotOptimize(::write(fd, bytes.data(), bytes.size()));
+            ::fsync(fd);
+            ::close(fd);
         }
     }
     ::closedir(stream);
@@ -185,7 +234,7 @@ template <typename Run> double timed(Run run)
 }
 
 bench::Figure installAgainstFloor(const fs::path& folder, int rounds, bool cold,
-                                  bool toTheFirstID = false)
+                                  bool minimalInstaller = false)
 {
     const auto install = [&] {
         if (cold) {
@@ -199,7 +248,12 @@ bench::Figure installAgainstFloor(const fs::path& folder, int rounds, bool cold,
         if (cold) {
             evict(folder);
         }
-        return timed([&] { runFloor(folder, toTheFirstID); });
+        if (!minimalInstaller) {
+            return timed([&] { runFloor(folder); });
+        }
+        const double seconds = timed([&] { runMinimalInstaller(folder); });
+        removeWritten(folder);
+        return seconds;
     };
     install();
     floor();
@@ -241,7 +295,7 @@ int main(int argc, char** argv)
     bench::printFigure("install / floor, 10,000 entries at the real depth", warm, "<= 1.10");
     const auto minimal = installAgainstFloor(tenThousand, 15, false, true);
     bench::printFigure("install / a minimal installer that stops at the first Id, 10,000 entries",
-                       minimal, "<= 1.3");
+                       minimal, "<= 1.0");
     const auto cold = installAgainstFloor(tenThousand, 15, true);
     bench::printFigure("install / floor, 10,000 entries, each file's pages evicted first (the "
                        "folder's entries and inodes stay cached)",

@@ -23,7 +23,7 @@ using platform::Location;
 
 // The largest destination entry that is read. The largest real manifest is a few tens of
 // kilobytes; anything beyond this counts as unreadable.
-constexpr std::size_t entryLimit = std::size_t{1024} * 1024;
+constexpr std::size_t entryLimit = detail::ManifestParser::sizeLimit;
 
 // How many times a run that no lock serialised plans and writes before its answer, while other
 // runs keep changing the destination under it.
@@ -230,6 +230,11 @@ Survey surveyDestination(Folder* destination)
         detail::ManifestParser parser(detail::componentIdentifiers);
         try {
             destination->readFile(name, parser, entryLimit);
+            // Ruled out by its first characters, as most foreign entries are: no failure to
+            // throw and catch.
+            if (parser.unwanted()) {
+                return;
+            }
             std::string identifier = parser.identifier();
             if (isComponentIdentifier(identifier)) {
                 copies[std::move(identifier)].emplace_back(name);

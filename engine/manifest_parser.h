@@ -19,12 +19,17 @@ inline constexpr std::array<std::string_view, components.size()> componentIdenti
     components[0].second, components[1].second};
 
 // Reads a manifest's identifier from bytes that arrive in chunks, each read straight into the
-// XML parser's own buffer, so that a file of any size costs one chunk of memory. Private to the
-// engine; behind manifestID() and the survey of the destination.
+// XML parser's own buffer (or, for a set decoded here, into a chunk of its own), so that a file
+// of any size costs one chunk of memory (on the Mac, a decoded set costs the document, which the
+// caller's bound limits). Private to the engine; behind manifestID() and the survey of the
+// destination.
 class ManifestParser final : public platform::ByteSink {
 public:
     // The size of one chunk: larger than any real manifest, which is then read in one go.
     static constexpr std::size_t chunkSize = std::size_t{64} * 1024;
+    // The most bytes of an entry the survey reads (the largest real manifest is 27 KB), and the
+    // most text a document decoded here may give.
+    static constexpr std::size_t sizeLimit = std::size_t{1024} * 1024;
 
     // With wanted identifiers, the parse stops as soon as the document's Ids can become none
     // of them (see ManifestReader::attach), and identifier() then throws as for an unreadable
@@ -47,13 +52,22 @@ public:
 
     // The bytes-to-characters table of a declared character set in expat's terms: for each first
     // byte, its character (>= 0), the length of the sequence it starts as -2, -3 or -4, or -1.
-    // Empty when the set cannot be read so: a byte below 0x80 that is not a character of its
-    // own, or a first byte that starts sequences of different lengths (GB18030).
+    // Empty when the set cannot be read so, and the document is decoded whole instead: a byte
+    // below 0x80 that is another character than ASCII's or none alone (a set with shifts, as
+    // ISO-2022-JP), or a first byte that starts sequences of different lengths (GB18030).
     using ByteTable = std::array<int, 256>;
     static std::shared_ptr<const ByteTable> byteTable(std::string_view name,
                                                       platform::text::Charset& charset);
 
+    // The system's expat parser behind this one, for the tests that change its own settings.
+    XML_ParserStruct* expatParser() { return parser_.get(); }
+
 private:
+    enum class Reading { undecided, expat, converted };
+
+    bool choose(std::string_view start, bool last);
+    bool parse(std::string_view text, bool last);
+    bool decoded(std::string_view bytes, bool last);
     static int unknownEncoding(void* parser, const XML_Char* name, XML_Encoding* info);
     static int convert(void* parser, const char* bytes);
 
@@ -70,8 +84,20 @@ private:
     // The declared character set that expat does not know, once one is met.
     std::unique_ptr<platform::text::Charset> charset_;
     std::shared_ptr<const ByteTable> table_;
+    Reading reading_ = Reading::undecided;
+    // The document's first bytes, while they do not yet tell how to read it.
+    std::string held_;
+    // A set decoded here: its decoder, the bytes of its byte order mark, the raw chunk, the
+    // text of the last one and the size of all.
+    std::unique_ptr<platform::text::Decoder> decoder_;
+    std::size_t skip_ = 0;
+    platform::Bytes raw_;
+    std::string text_;
+    std::size_t decodedSize_ = 0;
     bool failed_ = false;
     bool finished_ = false;
+    // Where the last buffer handed out begins.
+    const char* room_ = nullptr;
     // Somewhere to put bytes that will not be parsed, once parsing has failed.
     std::array<std::byte, 1> discard_{};
 };

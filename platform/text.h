@@ -33,4 +33,21 @@ public:
 // knows), or nullptr when the system's converters know none.
 std::unique_ptr<Charset> charsetNamed(std::string_view name);
 
+// A whole document in a declared character set, read as UTF-8 one chunk after another: for the
+// sets that cannot be read one character's sequence at a time (shifts, four-byte units, a set
+// whose XML characters are not ASCII's bytes).
+class Decoder {
+public:
+    virtual ~Decoder() = default;
+    // Appends to `utf8` the text of `bytes`, the document's next bytes; `last` says that they
+    // end it. A sequence cut at a chunk's end is finished by the next chunk; the text may arrive
+    // only with the last. Answers false, nothing substituted, on bytes that are not whole, valid
+    // sequences of the set; the decoder is done with then.
+    virtual bool decode(std::span<const unsigned char> bytes, bool last, std::string& utf8) = 0;
+};
+
+// The decoder for the character set of that name, or nullptr when the system's converters know
+// none.
+std::unique_ptr<Decoder> decoderNamed(std::string_view name);
+
 } // namespace zarpel::platform::text

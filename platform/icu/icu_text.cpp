@@ -1,5 +1,6 @@
 #include "platform/text.h"
 
+#include <array>
 #include <stdexcept>
 
 #include <unicode/bytestream.h>
@@ -125,11 +126,55 @@ private:
     UConverter* converter_;
 };
 
-} // namespace
+// Converts through UTF-16 in a pivot of its own, kept from chunk to chunk with the converters'
+// state, as ucnv_convertEx does.
+class ICUDecoder final : public Decoder {
+public:
+    ICUDecoder(UConverter* from, UConverter* utf8)
+        : from_(from)
+        , utf8_(utf8)
+    {
+    }
+    ~ICUDecoder() override
+    {
+        ucnv_close(from_);
+        ucnv_close(utf8_);
+    }
+    ICUDecoder(const ICUDecoder&) = delete;
+    ICUDecoder& operator=(const ICUDecoder&) = delete;
 
-// ICU's converters take the registry's names and their aliases, in any letter case. Nothing is
-// substituted: a byte with no mapping is an error, as is a sequence cut short.
-std::unique_ptr<Charset> charsetNamed(std::string_view name)
+    bool decode(std::span<const unsigned char> bytes, bool last, std::string& utf8) override
+    {
+        const auto* source = reinterpret_cast<const char*>(bytes.data());
+        const char* end = source + bytes.size();
+        for (;;) {
+            std::array<char, 4096> chunk{};
+            char* target = chunk.data();
+            UErrorCode status = U_ZERO_ERROR;
+            ucnv_convertEx(utf8_, from_, &target, chunk.data() + chunk.size(), &source, end,
+                           pivot_.data(), &pivotSource_, &pivotTarget_,
+                           pivot_.data() + pivot_.size(), false, last, &status);
+            utf8.append(chunk.data(), static_cast<std::size_t>(target - chunk.data()));
+            if (status == U_BUFFER_OVERFLOW_ERROR) {
+                continue;
+            }
+            if (status == U_MEMORY_ALLOCATION_ERROR) {
+                throw std::bad_alloc();
+            }
+            return U_SUCCESS(status);
+        }
+    }
+
+private:
+    UConverter* from_;
+    UConverter* utf8_;
+    std::array<UChar, 1024> pivot_{};
+    UChar* pivotSource_ = pivot_.data();
+    UChar* pivotTarget_ = pivot_.data();
+};
+
+// A converter that stops at the first byte or character it cannot convert, or nullptr.
+UConverter* stoppingConverter(std::string_view name)
 {
     // An empty name would open ICU's default converter.
     if (name.empty() || name.find('\0') != std::string_view::npos) {
@@ -142,12 +187,37 @@ std::unique_ptr<Charset> charsetNamed(std::string_view name)
         return nullptr;
     }
     ucnv_setToUCallBack(converter, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    ucnv_setFromUCallBack(converter, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
     ucnv_setFallback(converter, false);
-    auto charset = std::make_unique<ICUCharset>(converter);
     if (U_FAILURE(status)) {
+        ucnv_close(converter);
         return nullptr;
     }
-    return charset;
+    return converter;
+}
+
+} // namespace
+
+// ICU's converters take the registry's names and their aliases, in any letter case. Nothing is
+// substituted: a byte with no mapping is an error, as is a sequence cut short.
+std::unique_ptr<Charset> charsetNamed(std::string_view name)
+{
+    UConverter* converter = stoppingConverter(name);
+    return converter == nullptr ? nullptr : std::make_unique<ICUCharset>(converter);
+}
+
+std::unique_ptr<Decoder> decoderNamed(std::string_view name)
+{
+    UConverter* from = stoppingConverter(name);
+    if (from == nullptr) {
+        return nullptr;
+    }
+    UConverter* utf8 = stoppingConverter("UTF-8");
+    if (utf8 == nullptr) {
+        ucnv_close(from);
+        return nullptr;
+    }
+    return std::make_unique<ICUDecoder>(from, utf8);
 }
 
 } // namespace zarpel::platform::text

@@ -1,8 +1,10 @@
 #include "platform/posix/posix_folder.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
@@ -149,6 +151,13 @@ void PosixFolder::listEntries(const std::function<void(std::string_view name)>& 
         }
         const std::string_view name = found->d_name;
         if (name != "." && name != "..") {
+            // Read while its name is visited, an entry that the listing gave as an ordinary file
+            // is opened without asking its kind first; see readFile.
+            listedFile_ = found->d_type == DT_REG ? name : std::string_view();
+            const struct Forget {
+                std::string_view& listed;
+                ~Forget() { listed = {}; }
+            } forget{listedFile_};
             visit(name);
         }
     }
@@ -198,62 +207,70 @@ std::unique_ptr<Folder> PosixFolder::createFolder(std::string_view name)
 
 FileIdentity PosixFolder::readFile(std::string_view name, ByteSink& sink, std::size_t limit)
 {
-    const std::string entryName(name);
-    const Location file = entry(name);
+    // The survey reads thousands of entries: the name is made a C string on the stack, and the
+    // entry's location, for an error's text, only when there is an error.
+    std::array<char, NAME_MAX + 1> entryName{};
+    if (name.size() >= entryName.size() || name.find('\0') != std::string_view::npos) {
+        fail(FileError::Operation::read, entry(name), ENAMETOOLONG);
+    }
+    std::copy(name.begin(), name.end(), entryName.begin());
     // The kind of entry is known before it is opened: opening a FIFO, even without waiting,
     // would tell a writer waiting on it that it has a reader, and closing it would end that
-    // writer with SIGPIPE.
-    struct stat kind {};
-    if (const int error = posix::entryStatus(fd_.get(), entryName, kind); error != 0) {
-        fail(FileError::Operation::read, file, error);
+    // writer with SIGPIPE. The listing that is visiting this very name has told it already when
+    // it says an ordinary file (readdir's d_type, no call of its own); anything else, or a
+    // listing that does not say, is asked.
+    if (name.empty() || name != listedFile_) {
+        struct stat kind {};
+        if (const int error = posix::entryStatus(fd_.get(), std::string(name), kind); error != 0) {
+            fail(FileError::Operation::read, entry(name), error);
+        }
+        if (S_ISLNK(kind.st_mode)) {
+            fail(FileError::Operation::read, entry(name), ELOOP);
+        }
+        if (!S_ISREG(kind.st_mode)) {
+            fail(FileError::Operation::read, entry(name), S_ISDIR(kind.st_mode) ? EISDIR : EINVAL);
+        }
     }
-    if (S_ISLNK(kind.st_mode)) {
-        fail(FileError::Operation::read, file, ELOOP);
-    }
-    if (!S_ISREG(kind.st_mode)) {
-        fail(FileError::Operation::read, file, S_ISDIR(kind.st_mode) ? EISDIR : EINVAL);
-    }
-    // O_NONBLOCK still: the entry may have been replaced since.
-    Descriptor fd(posix::openAtRetrying(fd_.get(), entryName.c_str(),
+    // O_NONBLOCK still: the entry may have been replaced since. Its one status call, on what was
+    // opened, gives both its kind and its size.
+    Descriptor fd(posix::openAtRetrying(fd_.get(), entryName.data(),
                                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (!fd.valid()) {
-        fail(FileError::Operation::read, file, errno == EMLINK ? ELOOP : errno);
+        fail(FileError::Operation::read, entry(name), errno == EMLINK ? ELOOP : errno);
     }
-    const struct stat status = posix::ordinaryFileStatus(fd.get(), file);
+    struct stat status {};
+    if (uninterrupted([&] { return ::fstat(fd.get(), &status); }) != 0) {
+        fail(FileError::Operation::read, entry(name), errno);
+    }
+    if (!S_ISREG(status.st_mode)) {
+        fail(FileError::Operation::read, entry(name), S_ISDIR(status.st_mode) ? EISDIR : EINVAL);
+    }
     if (status.st_size < 0 || static_cast<std::uint64_t>(status.st_size) > limit) {
-        fail(FileError::Operation::read, file, EFBIG);
+        fail(FileError::Operation::read, entry(name), EFBIG);
     }
     const auto size = static_cast<std::size_t>(status.st_size);
     std::size_t total = 0;
     for (bool last = false; !last;) {
         const std::span<std::byte> buffer = sink.buffer();
-        // One byte more than the limit allows shows a file that grew past it.
-        const std::size_t room = limit - total < buffer.size() ? limit - total + 1 : buffer.size();
-        const std::size_t got = readSome(fd.get(), buffer.data(), room, file);
-        total += got;
+        // Up to one byte more than the size, or than the limit allows: a file that grew shows
+        // it, and a read that comes back short of it has met the end, so that the end comes
+        // with the last bytes, in the same call.
+        std::size_t room = std::min(buffer.size(), limit - total + 1);
+        if (total <= size) {
+            room = std::min(room, size - total + 1);
+        }
+        const ssize_t got = uninterrupted([&] { return ::read(fd.get(), buffer.data(), room); });
+        if (got < 0) {
+            fail(FileError::Operation::read, entry(name), errno);
+        }
+        const auto length = static_cast<std::size_t>(got);
+        total += length;
         if (total > limit) {
-            fail(FileError::Operation::read, file, EFBIG);
+            fail(FileError::Operation::read, entry(name), EFBIG);
         }
-        last = got == 0;
-        std::byte next{};
-        bool grew = false;
-        if (!last && total == size) {
-            // All that the size promised is read: one more byte tells whether that is the end,
-            // so that the end comes with the last bytes rather than in a call of its own.
-            grew = readSome(fd.get(), &next, 1, file) == 1;
-            last = !grew;
-        }
-        if (!sink.received(got, last)) {
+        last = length == 0 || (length < room && total >= size);
+        if (!sink.received(length, last)) {
             break;
-        }
-        if (grew) {
-            if (++total > limit) {
-                fail(FileError::Operation::read, file, EFBIG);
-            }
-            sink.buffer().front() = next;
-            if (!sink.received(1, false)) {
-                break;
-            }
         }
     }
     return posix::identityOf(status);

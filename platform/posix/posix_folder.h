@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 namespace zarpel::platform {
 
@@ -64,6 +65,8 @@ private:
     // The files this folder published, held open while it is: an inode in use is never given to
     // another file, so a matching identity in removeFile is this very file.
     std::vector<posix::Descriptor> published_;
+    // The entry that listEntries is visiting, while the listing gives it as an ordinary file.
+    std::string_view listedFile_;
 };
 
 } // namespace zarpel::platform

@@ -642,6 +642,43 @@ TEST(Install, AWriterWaitingOnAFifoNamedXmlIsLeftWaiting)
     ::waitpid(writer, &status, 0);
 }
 
+// The survey's cost for each entry it reads is one open, one status call and one read, whether
+// it stops early or reads to the end, and it draws no randomness: the parser's hash salt is
+// drawn once for the run. Measured as what 100 more foreign manifests add, beside a FIFO, a link
+// and a folder named xml.
+TEST(Install, TheSurveyOpensAsksAndReadsEachEntryOnce)
+{
+    const auto callsOver = [](int entries) {
+        EngineFolders folders;
+        folders.temp.makeFolder("Documents/wef/folder.xml");
+        folders.temp.makeFifo("Documents/wef/pipe.xml");
+        std::filesystem::create_symlink("elsewhere.xml",
+                                        folders.destinationPath() / "link-elsewhere");
+        // Half are ruled out by their first character; the others, whose Ids begin beyond
+        // ASCII, are read to their end.
+        for (int i = 0; i < entries; ++i) {
+            folders.temp.write("Documents/wef/foreign-" + std::to_string(i) + ".xml",
+                               "<?xml version=\"1.0\" encoding=\"UTF-8\"?><OfficeApp><Id>" +
+                                   std::string(i % 2 == 0 ? "x" : "\u00e9") + std::to_string(i) +
+                                   "</Id><Name>n</Name></OfficeApp>");
+        }
+        test_support::startCounting();
+        const SetupResult result = ZarpelSetup::install(
+            folders.resources, folders.destination, notRunning, test_support::realFileManager());
+        auto calls = test_support::stopCounting();
+        EXPECT_EQ(result, (SetupResult{2, 0}));
+        return calls;
+    };
+    auto few = callsOver(10);
+    auto many = callsOver(110);
+    const auto added = [&](const char* call) { return many[call] - few[call]; };
+    EXPECT_EQ(added("openat"), 100);
+    EXPECT_EQ(added("fstat") + added("fstatat") + added("stat") + added("lstat"), 100);
+    EXPECT_EQ(added("read"), 100);
+    EXPECT_EQ(added("getrandom"), 0);
+    EXPECT_LE(many["getrandom"], 1);
+}
+
 } // namespace
 
 namespace {

@@ -1,3 +1,9 @@
+// The system's expat is built with DTD support; its header declares the settings of its
+// protection against amplification only when told so.
+#ifndef XML_DTD
+#define XML_DTD
+#endif
+
 #include "engine/manifest_parser.h"
 #include "engine/setup_failure.h"
 #include "engine/zarpel_setup.h"
@@ -6,9 +12,11 @@
 #include "tests/support/temp_folder.h"
 
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <optional>
 
@@ -80,9 +88,37 @@ std::string declared(const char* charset, const std::string& document)
     return std::string("<?xml version=\"1.0\" encoding=\"") + charset + "\"?>" + document;
 }
 
+// UTF-8 text as UTF-32, in either byte order, with or without its byte order mark.
+std::string utf32(const std::string& utf8, bool bigEndian, bool mark)
+{
+    std::u32string text = mark ? U"\uFEFF" : U"";
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        const int size = c < 0x80 ? 1 : c < 0xe0 ? 2 : c < 0xf0 ? 3 : 4;
+        char32_t point = size == 1 ? c : c & (0x3f >> (size - 1));
+        for (int k = 1; k < size; ++k) {
+            point = (point << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3f);
+        }
+        i += static_cast<std::size_t>(size);
+        text.push_back(point);
+    }
+    std::string bytes;
+    for (const char32_t point : text) {
+        for (int k = 0; k < 4; ++k) {
+            const int shift = bigEndian ? 24 - 8 * k : 8 * k;
+            bytes.push_back(static_cast<char>((point >> shift) & 0xff));
+        }
+    }
+    return bytes;
+}
+
 // Sets that expat does not know, read with the system's converters.
 TEST(ManifestID, ReadsTheCharacterSetsThatTheSystemKnows)
 {
+    // U+E000 made a surrogate, which is no character.
+    std::string surrogate = utf32(declared("UTF-32", "<a><Id>\ue000</Id></a>"), true, true);
+    surrogate.replace(surrogate.find(std::string("\0\0\xe0\0", 4)), 4,
+                      std::string("\0\0\xd8\0", 4));
     const Case cases[] = {
         {"windows-1252", declared("windows-1252", "<a><Id>\x80-CAF\xc9</Id></a>"),
          "\u20ac-caf\u00e9"},
@@ -102,11 +138,47 @@ TEST(ManifestID, ReadsTheCharacterSetsThatTheSystemKnows)
         {"GBK", declared("GBK", "<a><Id>\xc4\xe3</Id></a>"), "\u4f60"},
         {"a name no converter knows", declared("x-no-such-set", "<a><Id>abc</Id></a>"),
          std::nullopt},
-        {"a set whose ASCII is not single bytes", declared("UTF-32", "<a><Id>abc</Id></a>"),
+        // Sets that a table of first bytes cannot say, decoded whole by the system's converter.
+        {"GB18030, sequences of two and of four bytes",
+         declared("GB18030", "<a><Id>Abc-\xd6\xd0\x81"
+                             "0\x87"
+                             "7\x94"
+                             "9\xfc"
+                             "6</Id></a>"),
+         "abc-\u4e2d\u00e9\U0001F600"},
+        {"GB18030 after its byte order mark",
+         "\x84\x31\x95\x33" + declared("GB18030", "<a><Id>\xd6\xd0</Id></a>"), "\u4e2d"},
+        {"GB18030, a four-byte sequence that is none",
+         declared("GB18030", "<a><Id>\x81\x30\x81</Id></a>"), std::nullopt},
+        {"ISO-2022-JP, shifted to JIS X 0208 and back",
+         declared("ISO-2022-JP", "<a><Id>AB\x1b$B$\"\x1b(B</Id></a>"), "ab\u3042"},
+        {"ISO-2022-JP, an escape that is none", declared("ISO-2022-JP", "<a><Id>\x1b$Z</Id></a>"),
          std::nullopt},
-        // Its first bytes start sequences of two and of four bytes, which expat's table for a
-        // set it does not know cannot say.
-        {"GB18030", declared("GB18030", "<a><Id>abc</Id></a>"), std::nullopt},
+        {"EBCDIC (IBM037), its declaration read from its own bytes",
+         "Lo\xa7\x94\x93@\xa5\x85\x99\xa2\x89\x96\x95~\x7f\xf1K\xf0\x7f@\x85\x95\x83\x96\x84\x89"
+         "\x95\x87~\x7f\xc9\xc2\xd4\xf0\xf3\xf7\x7fonL\x81nL\xc9\x84n\xc1\xc2`\x83QLa\xc9\x84nLa"
+         "\x81n",
+         "ab-c\u00e9"},
+        {"UTF-32, big-endian with its mark",
+         utf32(declared("UTF-32", "<a><Id> X\u00c9\U0001F600 </Id></a>"), true, true),
+         "x\u00e9\U0001F600"},
+        {"UTF-32, little-endian with its mark",
+         utf32(declared("UTF-32", "<a><Id>X\u00c9</Id></a>"), false, true), "x\u00e9"},
+        {"UTF-32BE", utf32(declared("UTF-32BE", "<a><Id>X\u00c9</Id></a>"), true, false),
+         "x\u00e9"},
+        {"UTF-32LE", utf32(declared("UTF-32LE", "<a><Id>X\u00c9</Id></a>"), false, false),
+         "x\u00e9"},
+        {"UTF-32, cut inside its last character",
+         utf32(declared("UTF-32", "<a><Id>X</Id></a>"), true, true) + std::string(2, '\0'),
+         std::nullopt},
+        {"UTF-32, a surrogate", surrogate, std::nullopt},
+        {"UTF-32 declared over bytes that are not", declared("UTF-32", "<a><Id>abc</Id></a>"),
+         std::nullopt},
+        {"a set decoded whole, larger than an entry may be",
+         declared("GB18030", "<a><Id>x</Id>" +
+                                 std::string(ZarpelSetup::detail::ManifestParser::sizeLimit, ' ') +
+                                 "</a>"),
+         std::nullopt},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(idOf(bytesOf(c.xml)), c.id) << c.name;
@@ -174,20 +246,106 @@ TEST(ManifestID, NeverLoadsAnExternalEntity)
     EXPECT_EQ(idOf(bytesOf(dtd)), "id");
 }
 
-TEST(ManifestID, RefusesEntityAmplificationQuickly)
+// Entities that each expand to `fanOut` references of the one below, `levels` deep, over
+// `text`; `use` is the document after the declarations, naming the top one as &top;.
+std::string entityBomb(const std::string& text, int levels, int fanOut, const std::string& use)
 {
-    std::string xml = "<!DOCTYPE a [<!ENTITY l0 'lollollollollollollollollollol'>";
-    for (int level = 1; level <= 9; ++level) {
+    std::string xml = "<!DOCTYPE a [<!ENTITY l0 '" + text + "'>";
+    for (int level = 1; level <= levels; ++level) {
         xml += "<!ENTITY l" + std::to_string(level) + " '";
-        for (int i = 0; i < 10; ++i) {
+        for (int i = 0; i < fanOut; ++i) {
             xml += "&l" + std::to_string(level - 1) + ";";
         }
         xml += "'>";
     }
-    xml += "]><a><Id>&l9;</Id></a>";
+    xml += "<!ENTITY top '&l" + std::to_string(levels) + ";'>]>";
+    return xml + use;
+}
+
+TEST(ManifestID, RefusesEntityAmplificationQuickly)
+{
+    const std::string xml =
+        entityBomb("lollollollollollollollollollol", 9, 10, "<a><Id>&top;</Id></a>");
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(idOf(bytesOf(xml)), std::nullopt);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+// The identifier as a parser whose expat lets entities expand at will gives it, or nullopt.
+std::optional<std::string> idWithoutExpatsOwnLimits(const std::string& xml)
+{
+    ZarpelSetup::detail::ManifestParser parser;
+#if XML_MAJOR_VERSION > 2 || (XML_MAJOR_VERSION == 2 && XML_MINOR_VERSION >= 4)
+    // An expat without its protection against amplification, as the Mac's before 2.4 is.
+    EXPECT_EQ(
+        XML_SetBillionLaughsAttackProtectionActivationThreshold(parser.expatParser(), ULLONG_MAX),
+        XML_TRUE);
+    EXPECT_EQ(XML_SetBillionLaughsAttackProtectionMaximumAmplification(
+                  parser.expatParser(), std::numeric_limits<float>::max()),
+              XML_TRUE);
+#endif
+    parser.parseAll(bytesOf(xml));
+    try {
+        return parser.identifier();
+    } catch (const SetupFailure&) {
+        return std::nullopt;
+    }
+}
+
+// Our own budget bounds what entities may yield, whatever the system's expat allows: past it an
+// entry is unreadable, at once and in little memory, while documents that use entities
+// within it read as ever. Each bomb ends in a readable Id, so only the budget refuses it.
+TEST(ManifestID, KeepsItsOwnBudgetForEntitiesWhateverExpatAllows)
+{
+    const std::string id = "<Id>x</Id></a>";
+    const std::string quadratic(200000, 'q');
+    std::string references;
+    for (int i = 0; i < 100; ++i) {
+        references += "&e;";
+    }
+    const Case cases[] = {
+        // Some 16 million bytes: more than the budget, less than expat's own limits allow.
+        {"text, in content", entityBomb("0123456789abcdef", 6, 10, "<a>&top;" + id), std::nullopt},
+        {"text, in an attribute", entityBomb("0123456789abcdef", 6, 10, "<a b='&top;'>" + id),
+         std::nullopt},
+        {"empty entities, in content", entityBomb("", 7, 10, "<a>&top;" + id), std::nullopt},
+        {"empty entities, in an attribute", entityBomb("", 7, 10, "<a b='&top;'>" + id),
+         std::nullopt},
+        // Declared in reverse, each before the one it names.
+        {"declared before what it names",
+         "<!DOCTYPE a [<!ENTITY top '&l2;&l2;&l2;&l2;'><!ENTITY l2 '&l1;&l1;&l1;&l1;'>"
+         "<!ENTITY l1 '&l0;&l0;&l0;&l0;'><!ENTITY l0 '" +
+             quadratic + "'>]><a>&top;" + id,
+         std::nullopt},
+        // One large entity, each reference to it within the budget, many references.
+        {"many references to one large entity",
+         "<!DOCTYPE a [<!ENTITY e '" + quadratic + "'>]><a>" + references + id, std::nullopt},
+        {"the same in an attribute",
+         "<!DOCTYPE a [<!ENTITY e '" + quadratic + "'>]><a b='" + references + "'>" + id,
+         std::nullopt},
+        {"within the budget", entityBomb("0123456789", 3, 10, "<a b='&top;'>&top;" + id), "x"},
+        {"the Id from an entity",
+         "<!DOCTYPE a [<!ENTITY e 'X&f;'><!ENTITY f 'Y'>]><a><Id>&e;</Id></a>", "xy"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(idWithoutExpatsOwnLimits(c.xml), c.id) << c.name;
+    }
+}
+
+// The true bombs, which an expat without its limits would expand for minutes into gigabytes,
+// end at once.
+TEST(ManifestID, EndsAnEntityBombWhateverExpatAllows)
+{
+    const std::string bombs[] = {
+        entityBomb("lollollollollollollollollollol", 9, 10, "<a>&top;<Id>x</Id></a>"),
+        entityBomb("lollollollollollollollollollol", 9, 10, "<a b='&top;'><Id>x</Id></a>"),
+        entityBomb("", 12, 10, "<a>&top;<Id>x</Id></a>"),
+    };
+    for (const auto& bomb : bombs) {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(idWithoutExpatsOwnLimits(bomb), std::nullopt);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    }
 }
 
 // Real manifests, read in place from the shared corpus: the folder that the environment's
@@ -289,14 +447,23 @@ TEST_F(ManifestCorpus, AgreesWithThePublicReaderWhereThereIsOneId)
 }
 
 #ifdef ZARPEL_TEXT_ICU
-// The text in another set, its declaration saying so; nullopt when a character has no place in it.
-std::optional<std::string> redeclared(const std::string& text, const char* charset)
+// The text in another set, its declaration naming it, after `mark` (a byte order mark); nullopt
+// when a character has no place in it.
+std::optional<std::string> redeclared(const std::string& text, const char* name,
+                                      const char* converter, std::string_view mark = {})
 {
-    std::string converted(text.size() * 4 + 16, '\0');
+    std::string renamed = text;
+    const auto at = renamed.find("encoding=\"");
+    if (at == std::string::npos) {
+        return std::nullopt;
+    }
+    const auto end = renamed.find('"', at + 10);
+    renamed.replace(at + 10, end - at - 10, name);
+    std::string converted(renamed.size() * 4 + 16, '\0');
     UErrorCode status = U_ZERO_ERROR;
-    UConverter* to = ucnv_open(charset, &status);
+    UConverter* to = ucnv_open(converter, &status);
     ucnv_setFromUCallBack(to, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-    const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(text);
+    const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(renamed);
     const int32_t length =
         ucnv_fromUChars(to, converted.data(), static_cast<int32_t>(converted.size()),
                         unicode.getBuffer(), unicode.length(), &status);
@@ -305,32 +472,70 @@ std::optional<std::string> redeclared(const std::string& text, const char* chars
         return std::nullopt;
     }
     converted.resize(static_cast<std::size_t>(length));
-    const auto at = converted.find("encoding=\"");
-    if (at == std::string::npos) {
-        return std::nullopt;
+    return std::string(mark) + converted;
+}
+
+// An installed copy in a set that is decoded whole is kept, as one in UTF-8 is.
+TEST(ManifestID, AnInstalledCopyInASetDecodedWholeIsKept)
+{
+    const std::pair<const char*, const char*> sets[] = {
+        {"GB18030", "GB18030"},   {"ISO-2022-JP", "ISO-2022-JP"}, {"IBM037", "IBM037"},
+        {"UTF-32BE", "UTF-32BE"}, {"UTF-32LE", "UTF-32LE"},
+    };
+    for (const auto& [name, converter] : sets) {
+        test_support::EngineFolders folders;
+        std::filesystem::create_directories(folders.destinationPath());
+        const auto copy = redeclared(test_support::zarpelManifest(), name, converter);
+        ASSERT_TRUE(copy.has_value()) << name;
+        const auto kept = folders.destinationPath() / "kept.xml";
+        folders.temp.write(std::filesystem::relative(kept, folders.temp.path()).string(), *copy);
+        const SetupResult result = ZarpelSetup::install(
+            folders.resources, folders.destination, [] { return false; },
+            test_support::realFileManager());
+        EXPECT_EQ(result, (SetupResult{1, 1})) << name;
+        EXPECT_FALSE(std::filesystem::exists(folders.destinationPath() / "zarpel.xml")) << name;
     }
-    const auto end = converted.find('"', at + 10);
-    return converted.replace(at + 10, end - at - 10, charset);
 }
 
 // Each manifest of the corpus, written in other sets, gives the identifier it gives in UTF-8.
 TEST_F(ManifestCorpus, GivesTheSameIdentifierInEverySetThatHoldsTheText)
 {
+    struct Set {
+        const char* name;
+        const char* converter;
+        std::string_view mark;
+    };
+    const Set sets[] = {
+        {"windows-1252", "windows-1252", {}},
+        {"ISO-8859-15", "ISO-8859-15", {}},
+        {"Shift_JIS", "Shift_JIS", {}},
+        {"EUC-JP", "EUC-JP", {}},
+        {"EUC-KR", "EUC-KR", {}},
+        {"Big5", "Big5", {}},
+        {"GBK", "GBK", {}},
+        {"GB18030", "GB18030", {}},
+        {"ISO-2022-JP", "ISO-2022-JP", {}},
+        {"IBM037", "IBM037", {}},
+        {"UTF-32BE", "UTF-32BE", {}},
+        {"UTF-32LE", "UTF-32LE", {}},
+        {"UTF-32", "UTF-32BE", std::string_view("\0\0\xfe\xff", 4)},
+        {"UTF-32", "UTF-32LE", std::string_view("\xff\xfe\0\0", 4)},
+    };
     const auto peer = peerIDs();
     ASSERT_GT(peer.size(), 100u) << "corpus not found at " << corpus();
-    for (const char* charset :
-         {"windows-1252", "ISO-8859-15", "Shift_JIS", "EUC-JP", "EUC-KR", "Big5", "GBK"}) {
+    for (const Set& set : sets) {
         int held = 0;
         for (const auto& [file, peerID] : peer) {
             const std::string text = test_support::readText(corpus() / "manifests" / file);
-            const auto converted = redeclared(text, charset);
+            const auto converted = redeclared(text, set.name, set.converter, set.mark);
             if (!converted) {
                 continue;
             }
             ++held;
-            EXPECT_EQ(idOf(bytesOf(*converted)), idOf(bytesOf(text))) << file << " in " << charset;
+            EXPECT_EQ(idOf(bytesOf(*converted)), idOf(bytesOf(text)))
+                << file << " in " << set.converter << " as " << set.name;
         }
-        EXPECT_GT(held, 100) << charset;
+        EXPECT_GT(held, 100) << set.converter << " as " << set.name;
     }
 }
 #endif
@@ -474,19 +679,27 @@ TEST(ManifestID, StoppingEarlyGivesTheFullParsesAnswer)
 
 TEST(ManifestID, StoppingEarlyGivesTheFullParsesAnswerForTheIdentityTable)
 {
-    const std::string documents[] = {"<OfficeApp><Id>abc</Id></OfficeApp>",
-                                     "<a><Id> \t\r\n ABC-Def\u00c9 \n</Id></a>",
-                                     "<a><Id>\u2003\u00a0x\u2028\u0085</Id></a>",
-                                     "<a><Id>abc</Id><b></a>",
-                                     "<a><Id>abc</Id>",
-                                     "<a><Id>  \n </Id></a>",
-                                     "<a><Id>Ab</Id><x>skip</x><Id>CD</Id></a>",
-                                     "<a><Id>ab<b>CD</b>ef</Id></a>",
-                                     "<a><Id><![CDATA[A]]>&#x42;&amp;</Id></a>",
-                                     "<!DOCTYPE a [<!ENTITY e 'XY'>]><a><Id>&e;</Id></a>",
-                                     "<Id>root</Id>",
-                                     declared("windows-1252", "<a><Id>\x80-CAF\xc9</Id></a>"),
-                                     declared("Shift_JIS", "<a><Id>\x82\xa0\x95\\AB</Id></a>")};
+    std::string ampersands;
+    for (int i = 0; i < 2000; ++i) {
+        ampersands += "&amp;";
+    }
+    const std::string documents[] = {
+        "<OfficeApp><Id>abc</Id></OfficeApp>", "<a><Id> \t\r\n ABC-Def\u00c9 \n</Id></a>",
+        "<a><Id>\u2003\u00a0x\u2028\u0085</Id></a>", "<a><Id>abc</Id><b></a>", "<a><Id>abc</Id>",
+        "<a><Id>  \n </Id></a>", "<a><Id>Ab</Id><x>skip</x><Id>CD</Id></a>",
+        "<a><Id>ab<b>CD</b>ef</Id></a>", "<a><Id><![CDATA[A]]>&#x42;&amp;</Id></a>",
+        "<!DOCTYPE a [<!ENTITY e 'XY'>]><a><Id>&e;</Id></a>", "<Id>root</Id>",
+        declared("windows-1252", "<a><Id>\x80-CAF\xc9</Id></a>"),
+        declared("Shift_JIS", "<a><Id>\x82\xa0\x95\\AB</Id></a>"),
+        declared("GB18030", "<a><Id>ABC</Id></a>"),
+        declared("GB18030", "<a><Id>XY\xd6\xd0</Id></a>"),
+        declared("ISO-2022-JP", "<a><Id>AB\x1b$B$\"\x1b(BC</Id></a>"),
+        utf32(declared("UTF-32", "<a><Id>Ab</Id><Id>c</Id></a>"), false, true),
+        utf32("<a><Id>X</Id></a>", true, false),
+        // Within the entity budget by the '&' bytes after the declaration, beyond it with
+        // those before.
+        "<!DOCTYPE a [<!ATTLIST a b CDATA '" + ampersands + "'><!ENTITY e '" +
+            std::string(4000, 'x') + "'>]><a>&e;<Id>ABC</Id></a>"};
     const std::array<std::string_view, 8> wanted{"abc",  "abc-def\u00e9", "x",   "",
                                                  "abcd", "abcdef",        "ab&", "xy"};
     for (const auto& document : documents) {

@@ -1,5 +1,7 @@
 #include "platform/text.h"
 
+#include <algorithm>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -10,6 +12,7 @@ namespace zarpel {
 namespace {
 
 using platform::text::charsetNamed;
+using platform::text::decoderNamed;
 using platform::text::lowercased;
 using platform::text::trimmingWhiteSpace;
 
@@ -172,6 +175,46 @@ TEST(Text, ReadsOneCharacterOfADeclaredSet)
             << c.charset << " " << c.bytes;
     }
     EXPECT_EQ(charsetNamed("x-no-such-set"), nullptr);
+#endif
+}
+
+// A document decoded whole, fed in chunks cut anywhere, even inside a sequence or a shift.
+TEST(Text, DecodesADocumentInChunks)
+{
+#ifdef ZARPEL_TEXT_GNUSTEP
+    GTEST_SKIP() << "the declared sets are CoreFoundation's on a Mac, absent from GNUstep";
+#else
+    const struct {
+        const char* charset;
+        std::string bytes;
+        std::optional<std::string> text;
+    } cases[] = {
+        {"GB18030", "a\xd6\xd0\x81\x30\x87\x37\x94\x39\xfc\x36", "a\u4e2d\u00c9\U0001F600"},
+        {"GB18030", "a\x81\x30\x81", std::nullopt},
+        {"ISO-2022-JP", "A\x1b$B$\"\x1b(BB", "A\u3042B"},
+        {"ISO-2022-JP", "\x1b$Z", std::nullopt},
+        {"IBM037", "\xc1\x81\x51", "Aa\u00e9"},
+        {"UTF-32LE", std::string("A\0\0\0\0\xf6\x01\0", 8), "A\U0001F600"},
+        {"UTF-32BE", std::string("\0\0\xd8\0", 4), std::nullopt},
+        {"UTF-32BE", std::string("\0\0\0A\0\0", 6), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        for (const std::size_t step : {std::size_t{1}, std::size_t{3}, c.bytes.size()}) {
+            const auto decoder = decoderNamed(c.charset);
+            ASSERT_NE(decoder, nullptr) << c.charset;
+            std::string text;
+            bool decoded = true;
+            for (std::size_t at = 0; decoded && at < c.bytes.size(); at += step) {
+                const std::size_t length = std::min(step, c.bytes.size() - at);
+                decoded = decoder->decode(
+                    {reinterpret_cast<const unsigned char*>(c.bytes.data()) + at, length},
+                    at + length == c.bytes.size(), text);
+            }
+            EXPECT_EQ(decoded ? std::optional(text) : std::nullopt, c.text)
+                << c.charset << " in steps of " << step;
+        }
+    }
+    EXPECT_EQ(decoderNamed("x-no-such-set"), nullptr);
 #endif
 }
 

@@ -7,9 +7,13 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <map>
+#include <string>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace zarpel::test_support {
 namespace {
@@ -17,10 +21,22 @@ namespace {
 int target = 0;
 int counted = 0;
 const char* interrupted = nullptr;
+bool counting = false;
+std::map<std::string, int> calls;
+
+void count(const char* name)
+{
+    if (counting) {
+        counting = false; // the map's own allocations make no counted call, but be sure
+        ++calls[name];
+        counting = true;
+    }
+}
 
 // Whether this call is the one to interrupt; sets errno when it is.
 bool interrupt(const char* name)
 {
+    count(name);
     if (target == 0 || interrupted != nullptr || ++counted != target) {
         return false;
     }
@@ -54,8 +70,21 @@ std::string stopInterrupting()
     return interrupted != nullptr ? interrupted : "";
 }
 
+void startCounting()
+{
+    calls.clear();
+    counting = true;
+}
+
+std::map<std::string, int> stopCounting()
+{
+    counting = false;
+    return std::move(calls);
+}
+
 } // namespace zarpel::test_support
 
+using zarpel::test_support::count;
 using zarpel::test_support::interrupt;
 using zarpel::test_support::next;
 
@@ -143,6 +172,22 @@ int renameat2(int fromFolder, const char* from, int toFolder, const char* to, un
 int unlinkat(int folder, const char* path, int flags)
 {
     PASS_ON(unlinkat, int (*)(int, const char*, int), folder, path, flags);
+}
+
+// Counted only: the randomness that expat draws for a parser without a salt of its own (from
+// arc4random_buf where the C library has it, else getrandom).
+ssize_t getrandom(void* buffer, size_t length, unsigned int flags)
+{
+    static const auto system = next<ssize_t (*)(void*, size_t, unsigned int)>("getrandom");
+    count("getrandom");
+    return system(buffer, length, flags);
+}
+
+void arc4random_buf(void* buffer, size_t length)
+{
+    static const auto system = next<void (*)(void*, size_t)>("arc4random_buf");
+    count("getrandom");
+    system(buffer, length);
 }
 
 // fdopendir checks the descriptor with fstat, inside the C library, where a signal can interrupt

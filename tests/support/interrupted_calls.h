@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 
 namespace zarpel::test_support {
@@ -14,5 +15,11 @@ void interruptCallNumber(int n);
 // Stops interrupting; answers the name of the call that was interrupted since, or "" if none
 // was (there were fewer calls).
 std::string stopInterrupting();
+
+// Counts the calls above by name from now on, and the draws of randomness (getrandom and
+// arc4random_buf, never interrupted) as "getrandom".
+void startCounting();
+// Stops counting; answers how many of each were made since startCounting().
+std::map<std::string, int> stopCounting();
 
 } // namespace zarpel::test_support
