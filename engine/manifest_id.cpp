@@ -126,7 +126,8 @@ char fromEBCDIC(unsigned char byte)
         std::array<char, 256> ascii{};
         const auto letters = [&](unsigned char from, char first, int count) {
             for (int i = 0; i < count; ++i) {
-                ascii[static_cast<std::size_t>(from + i)] = static_cast<char>(first + i);
+                ascii[static_cast<std::size_t>(from) + static_cast<std::size_t>(i)] =
+                    static_cast<char>(first + i);
             }
         };
         letters(0x81, 'a', 9);

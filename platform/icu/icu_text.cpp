@@ -153,7 +153,7 @@ public:
             UErrorCode status = U_ZERO_ERROR;
             ucnv_convertEx(utf8_, from_, &target, chunk.data() + chunk.size(), &source, end,
                            pivot_.data(), &pivotSource_, &pivotTarget_,
-                           pivot_.data() + pivot_.size(), false, last, &status);
+                           pivot_.data() + pivot_.size(), false, last ? 1 : 0, &status);
             utf8.append(chunk.data(), static_cast<std::size_t>(target - chunk.data()));
             if (status == U_BUFFER_OVERFLOW_ERROR) {
                 continue;
