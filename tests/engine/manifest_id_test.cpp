@@ -14,6 +14,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -272,18 +273,31 @@ TEST(ManifestID, RefusesEntityAmplificationQuickly)
 }
 
 // The identifier as a parser whose expat lets entities expand at will gives it, or nullopt.
+// expat's own protection came with 2.4: the system's expat is asked for it when it runs, not
+// when this is compiled, since the Mac's headers may be newer than the library it loads (macOS
+// 11.3's has none), and a name the library lacks would keep the test program from starting.
 std::optional<std::string> idWithoutExpatsOwnLimits(const std::string& xml)
 {
     ZarpelSetup::detail::ManifestParser parser;
-#if XML_MAJOR_VERSION > 2 || (XML_MAJOR_VERSION == 2 && XML_MINOR_VERSION >= 4)
-    // An expat without its protection against amplification, as the Mac's before 2.4 is.
-    EXPECT_EQ(
-        XML_SetBillionLaughsAttackProtectionActivationThreshold(parser.expatParser(), ULLONG_MAX),
-        XML_TRUE);
-    EXPECT_EQ(XML_SetBillionLaughsAttackProtectionMaximumAmplification(
-                  parser.expatParser(), std::numeric_limits<float>::max()),
-              XML_TRUE);
+    using Threshold = XML_Bool (*)(XML_Parser, unsigned long long);
+    using Amplification = XML_Bool (*)(XML_Parser, float);
+    const auto find = [](const char* name) {
+        void* found = ::dlsym(RTLD_DEFAULT, name);
+#if !defined(__APPLE__) && XML_MAJOR_VERSION == 2 && XML_MINOR_VERSION >= 4
+        // Here the expat built against is the one loaded: it must be found.
+        EXPECT_NE(found, nullptr) << name;
 #endif
+        return found;
+    };
+    if (void* threshold = find("XML_SetBillionLaughsAttackProtectionActivationThreshold")) {
+        EXPECT_EQ(reinterpret_cast<Threshold>(threshold)(parser.expatParser(), ULLONG_MAX),
+                  XML_TRUE);
+    }
+    if (void* amplification = find("XML_SetBillionLaughsAttackProtectionMaximumAmplification")) {
+        EXPECT_EQ(reinterpret_cast<Amplification>(amplification)(parser.expatParser(),
+                                                                 std::numeric_limits<float>::max()),
+                  XML_TRUE);
+    }
     parser.parseAll(bytesOf(xml));
     try {
         return parser.identifier();
