@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMainWindow>
@@ -25,7 +26,6 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -145,6 +145,11 @@ SetupApp::SetupApp(platform::Services services)
 {
     focusRing_->setParent(this);
     setWindowTitle(window_texts::title);
+    // A screen reader reads the window's description after its title as the window opens, as a
+    // dialog's message is read: the heading and the introduction are no control's, and Tab never
+    // reaches them.
+    setAccessibleDescription(QString::fromUtf8(window_texts::heading) + ' ' +
+                             QString::fromUtf8(window_texts::introduction));
 }
 
 SetupApp::~SetupApp() = default;
@@ -236,6 +241,22 @@ void SetupApp::install()
     activateWindow();
 }
 
+// Return and the keypad's Enter belong to the setup button alone, wherever the focus is, as a
+// default button's do, and do nothing once it is hidden; Space presses the focused button. They
+// come here when the focused control has not taken them, after the accessibility bridge has
+// offered them to assistive technology: a window-wide shortcut would take them before it, and a
+// screen reader's own keys (Orca's Where Am I is keypad Enter) would start the setup.
+void SetupApp::keyPressEvent(QKeyEvent* event)
+{
+    const bool plain =
+        event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier;
+    if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        pressDefaultButton();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
 void SetupApp::pressDefaultButton()
 {
     if (installButton_->isVisible() && installButton_->isEnabled()) {
@@ -259,11 +280,16 @@ void SetupApp::showOutcome(const SetupOutcome& outcome)
 }
 
 // The status label changes where the user is not looking, and a screen reader does not read a
-// label that changes unless it has the focus: each new status is also announced.
+// label that changes unless it has the focus: each new status is also announced, unless the
+// status has the window's focus, where the screen reader reads it itself (as its name changes,
+// or as the window has the keyboard again after the panel), and an announcement would say it
+// twice.
 void SetupApp::setStatus(const QString& text)
 {
     status_->setText(text);
-    announcer_->announce(text);
+    if (focusWidget() != status_) {
+        announcer_->announce(text);
+    }
 }
 
 // A fixed content area with one column hanging from the top; whatever height the column does
@@ -309,13 +335,6 @@ QPushButton* SetupApp::createInstallButton()
     installButton_ = largeButton(window_texts::installButton, "installButton", focusRing_);
     installButton_->setDefault(true);
     connect(installButton_, &QPushButton::clicked, this, &SetupApp::install);
-    // Return and the keypad's Enter belong to the setup button alone, wherever the focus is,
-    // and do nothing once it is hidden. Space presses the focused button.
-    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
-        auto* shortcut = new QShortcut(QKeySequence(key), this);
-        shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, this, &SetupApp::pressDefaultButton);
-    }
     return installButton_;
 }
 
