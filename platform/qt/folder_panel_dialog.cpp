@@ -364,8 +364,9 @@ Rgb rgb(const QColor& colour)
 
 } // namespace
 
-FolderPanelDialog::FolderPanelDialog()
-    : model_(new FolderModel(this, style()))
+FolderPanelDialog::FolderPanelDialog(QWidget* parent)
+    : QDialog(parent)
+    , model_(new FolderModel(this, style()))
     , folders_(makeFolderView(model_))
     , places_(makePlaces())
     , message_(makeWrappingLabel("panelMessage"))
@@ -375,7 +376,7 @@ FolderPanelDialog::FolderPanelDialog()
     , up_(new QToolButton)
     , cancel_(makeButton("Cancel", "cancel"))
     , confirm_(makeButton("Open", "confirm"))
-    , announcer_(std::make_unique<Announcer>(this))
+    , announcer_(std::make_unique<Announcer>(parent != nullptr ? parent : this))
 {
     setObjectName("folderPanel");
     setMinimumSize(720, 460);
@@ -528,9 +529,13 @@ void FolderPanelDialog::openFolder(const QString& path)
     path_->setPath(folder);
     refusal_->hide();
     highlightPlace();
-    // The list's name stays "Folders": the folder now shown is told once, as it opens.
+    // The list's name stays "Folders"; its description is the folder shown, which a screen
+    // reader reads with the list, on Tab and when asked where the focus is. The folder now shown
+    // is also told once, as it opens.
+    const QString name = folder == "/" ? folder : QFileInfo(folder).fileName();
+    folders_->setAccessibleDescription(name);
     if (changed && isVisible()) {
-        announcer_->announce(folder == "/" ? folder : QFileInfo(folder).fileName());
+        announcer_->announce(name);
     }
 }
 

@@ -35,7 +35,8 @@ class PathLabel;
 // places open on Return and Space; the confirm button is the default button and Escape cancels.
 class FolderPanelDialog final : public QDialog {
 public:
-    FolderPanelDialog();
+    // Placed over its parent, the window it belongs to, which also says what it announces.
+    explicit FolderPanelDialog(QWidget* parent = nullptr);
     ~FolderPanelDialog() override;
 
     void setMessage(const QString& text);

@@ -68,6 +68,11 @@ Announcer::Announcer(QWidget* window)
     setAccessibleRole(notice_, QAccessible::Notification);
 }
 
+Announcer::~Announcer()
+{
+    delete notice_.data();
+}
+
 // Hidden and shown again, so that a text said twice is heard twice.
 void Announcer::announce(const QString& text)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAccessible>
+#include <QPointer>
 #include <QString>
 
 class QLabel;
@@ -14,14 +15,20 @@ void setAccessibleRole(QWidget* widget, QAccessible::Role role);
 
 // Tells a screen reader a text without moving the focus: a notification that appears with the
 // text as its name, which AT-SPI reports as "showing" and Orca speaks wherever the focus is. It
-// takes no room and draws nothing.
+// takes no room and draws nothing. Orca reads a notification inside a dialog after the dialog's
+// title and message, every time: a dialog's announcer lives in the window the dialog belongs to.
 class Announcer {
 public:
     explicit Announcer(QWidget* window);
+    // The notice goes with the announcer, unless its window took it first.
+    ~Announcer();
+    Announcer(const Announcer&) = delete;
+    Announcer& operator=(const Announcer&) = delete;
+
     void announce(const QString& text);
 
 private:
-    QLabel* notice_;
+    QPointer<QLabel> notice_;
 };
 
 } // namespace zarpel::platform
