@@ -191,6 +191,16 @@ bool SetupApp::event(QEvent* event)
     if (event->type() == QEvent::Paint && !selectableLabels_.empty()) {
         QTimer::singleShot(0, this, &SetupApp::completeAfterFirstFrame);
     }
+    // Once the window has the keyboard again, and the screen reader has read the window and its
+    // focus, which interrupts whatever it was saying.
+    if (event->type() == QEvent::WindowActivate && !pendingAnnouncement_.isEmpty()) {
+        QTimer::singleShot(0, this, [this] {
+            if (!pendingAnnouncement_.isEmpty()) {
+                announcer_->announce(pendingAnnouncement_);
+                pendingAnnouncement_.clear();
+            }
+        });
+    }
     return QMainWindow::event(event);
 }
 
@@ -283,12 +293,20 @@ void SetupApp::showOutcome(const SetupOutcome& outcome)
 // label that changes unless it has the focus: each new status is also announced, unless the
 // status has the window's focus, where the screen reader reads it itself (as its name changes,
 // or as the window has the keyboard again after the panel), and an announcement would say it
-// twice.
+// twice. While the window waits for the keyboard to come back from the panel the announcement
+// waits too: the screen reader reads the window again as it becomes active, and would cut the
+// outcome short.
 void SetupApp::setStatus(const QString& text)
 {
     status_->setText(text);
-    if (focusWidget() != status_) {
+    pendingAnnouncement_.clear();
+    if (focusWidget() == status_) {
+        return;
+    }
+    if (isActiveWindow()) {
         announcer_->announce(text);
+    } else {
+        pendingAnnouncement_ = text;
     }
 }
 

@@ -73,6 +73,8 @@ private:
     QPushButton* openButton_ = nullptr;
     // Speaks each new status to a screen reader.
     std::unique_ptr<platform::Announcer> announcer_;
+    // A status to announce once the window is active again; empty when none waits.
+    QString pendingAnnouncement_;
     // The labels that become selectable and copyable after the first frame; empty from then on.
     std::vector<QLabel*> selectableLabels_;
 };
