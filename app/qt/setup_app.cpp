@@ -182,6 +182,7 @@ void SetupApp::applicationDidFinishLaunching()
     addToColumn(column, createOpenButton());
     addToColumn(column, createHelpButton());
     announcer_ = std::make_unique<platform::Announcer>(centralWidget());
+    platform::tellLateListenersOfTheFocus(this);
     createMenu();
     centreAndShow();
 }
