@@ -189,6 +189,18 @@ void SetupApp::applicationDidFinishLaunching()
 
 bool SetupApp::event(QEvent* event)
 {
+    // The window manager has framed the window (it moves it as it does): fitted again, once, to
+    // the frame it drew, where the frame would leave the screen.
+    const bool placed = event->type() == QEvent::Move || event->type() == QEvent::Paint ||
+                        event->type() == QEvent::WindowActivate;
+    if (placed && fittedFrame_.isNull() && windowHandle() != nullptr &&
+        !windowHandle()->frameMargins().isNull()) {
+        const QRect available = screen() != nullptr ? screen()->availableGeometry() : QRect();
+        if (!available.isEmpty() && !available.contains(frameGeometry())) {
+            QTimer::singleShot(0, this, &SetupApp::fitToScreen);
+        }
+        fittedFrame_ = windowHandle()->frameMargins();
+    }
     if (event->type() == QEvent::Paint && !selectableLabels_.empty()) {
         QTimer::singleShot(0, this, &SetupApp::completeAfterFirstFrame);
     }
@@ -404,20 +416,29 @@ QSize SetupApp::fittedSize(const QSize& available) const
     return fitted;
 }
 
+// Fits the window, its frame included, into the screen's available area, and places it there.
+// The frame is known before the window is shown where the platform draws it (the offscreen one);
+// a window manager tells it only once it has framed the window, and then the window is fitted
+// again (see event), so that on a small screen the title bar and the bottom edge stay on it.
+void SetupApp::fitToScreen()
+{
+    const QScreen* onScreen = screen();
+    if (onScreen == nullptr) {
+        setFixedSize(fittedSize(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)));
+        return;
+    }
+    create();
+    const QMargins margins = windowHandle()->frameMargins();
+    fittedFrame_ = margins;
+    const QSize frame(margins.left() + margins.right(), margins.top() + margins.bottom());
+    const QRect available = onScreen->availableGeometry();
+    setFixedSize(fittedSize(available.size() - frame));
+    move(placement(available, size() + frame));
+}
+
 void SetupApp::centreAndShow()
 {
-    if (const QScreen* onScreen = screen()) {
-        // The frame's margins, where the platform knows them before the window is shown (the
-        // offscreen one does; a window manager tells them only once it has framed the window).
-        create();
-        const QMargins margins = windowHandle()->frameMargins();
-        const QSize frame(margins.left() + margins.right(), margins.top() + margins.bottom());
-        const QRect available = onScreen->availableGeometry();
-        setFixedSize(fittedSize(available.size() - frame));
-        move(placement(available, size() + frame));
-    } else {
-        setFixedSize(fittedSize(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)));
-    }
+    fitToScreen();
     QMainWindow::show();
     raise();
     activateWindow();

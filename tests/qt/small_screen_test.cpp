@@ -26,6 +26,9 @@ TEST(SmallScreen, TheWindowFitsTheScreenWithItsTitleBarOnIt)
     test_support::AppHarness h;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(h.window()));
     const QRect available = h.window()->screen()->availableGeometry();
+    // Under a window manager the frame is known, and the window fitted to it, only after the
+    // manager has framed it.
+    (void)QTest::qWaitFor([&] { return available.contains(h.window()->frameGeometry()); }, 2000);
     const QRect frame = h.window()->frameGeometry();
     ASSERT_LT(available.height(), 520) << "the screen is not too small for the window";
     EXPECT_EQ(frame.top(), available.top());
