@@ -27,8 +27,10 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
+#include <QWindow>
 
 namespace zarpel::platform {
 
@@ -744,20 +746,47 @@ void FolderPanelDialog::showRefusal(const QString& text)
 
 // Never larger than the screen's available area, frame included: on a small or scaled screen
 // the folder list gives up its room first, and the path and the buttons stay on the screen.
+// Centred over the window it belongs to, as far as the screen allows. A window manager tells
+// the frame only once it has framed the panel: then the panel is fitted again (see event).
+void FolderPanelDialog::fitToScreen()
+{
+    const QScreen* onScreen = screen();
+    if (onScreen == nullptr) {
+        return;
+    }
+    const QRect available = onScreen->availableGeometry();
+    const QMargins margins =
+        windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
+    fittedFrame_ = margins;
+    const QSize frame(margins.left() + margins.right(), margins.top() + margins.bottom());
+    const QSize room = available.size() - frame;
+    setMinimumSize(minimumSize().boundedTo(room));
+    setMaximumSize(room);
+    resize(size().boundedTo(room));
+    const QSize whole = size() + frame;
+    QPoint corner = frameGeometry().topLeft();
+    if (const QWidget* owner = parentWidget()) {
+        corner = owner->frameGeometry().center() - QRect(QPoint(0, 0), whole).center();
+    }
+    move(std::max(available.left(), std::min(corner.x(), available.right() + 1 - whole.width())),
+         std::max(available.top(), std::min(corner.y(), available.bottom() + 1 - whole.height())));
+}
+
 void FolderPanelDialog::showEvent(QShowEvent* event)
 {
-    if (const QScreen* onScreen = screen()) {
-        const QRect available = onScreen->availableGeometry();
-        const QSize frame = frameGeometry().size() - geometry().size();
-        const QSize room = available.size() - frame;
-        setMinimumSize(minimumSize().boundedTo(room));
-        setMaximumSize(room);
-        resize(size().boundedTo(room));
-        move(std::max(available.left(),
-                      std::min(x(), available.right() + 1 - frameGeometry().width())),
-             std::max(available.top(),
-                      std::min(y(), available.bottom() + 1 - frameGeometry().height())));
-    }
     QDialog::showEvent(event);
+    fitToScreen();
+}
+
+bool FolderPanelDialog::event(QEvent* event)
+{
+    const bool placed = event->type() == QEvent::Move || event->type() == QEvent::Paint ||
+                        event->type() == QEvent::WindowActivate;
+    if (placed && fittedFrame_.isNull() && windowHandle() != nullptr &&
+        !windowHandle()->frameMargins().isNull()) {
+        fittedFrame_ = windowHandle()->frameMargins();
+        QTimer::singleShot(0, this, &FolderPanelDialog::fitToScreen);
+    }
+    return QDialog::event(event);
 }
 } // namespace zarpel::platform

@@ -8,6 +8,7 @@
 #include <string>
 
 #include <QDialog>
+#include <QMargins>
 
 class QFileSystemModel;
 class QLabel;
@@ -61,6 +62,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     QStringList candidates() const;
@@ -77,6 +79,7 @@ private:
     void updatePlaces(const QString& startFolder);
     void highlightPlace();
     void colourRefusal();
+    void fitToScreen();
 
     QFileSystemModel* model_;
     FolderView* folders_;
@@ -91,6 +94,9 @@ private:
     Validation validation_;
     std::unique_ptr<Announcer> announcer_;
     bool showsFiles_ = false;
+    // The frame the panel was last fitted to; none until the platform or the window manager
+    // tells it.
+    QMargins fittedFrame_;
     QStringList chosen_;
 };
 

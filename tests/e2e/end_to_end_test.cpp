@@ -118,8 +118,9 @@ TEST_F(EndToEnd, KeepsACopyAlreadyInstalledUnderAnotherName)
               }));
 }
 
-// Whatever the screen (the test runs again on small and scaled ones): the panel fits it, and the
-// setup is reached from the keyboard alone, with the path field and the confirm button on it.
+// Whatever the screen (the test runs again on small and scaled ones, and under a window manager):
+// the panel fits it, over its window where there is room, and the setup is reached from the
+// keyboard alone, with the path field and the confirm button on it.
 TEST_F(EndToEnd, ReachesReadyByKeyboardAloneWithEveryControlOnTheScreen)
 {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&app));
@@ -137,8 +138,19 @@ TEST_F(EndToEnd, ReachesReadyByKeyboardAloneWithEveryControlOnTheScreen)
                 continue;
             }
             driver.stop();
-            if (!screen.contains(dialog->frameGeometry())) {
+            // Under a window manager the frame is known, and the panel fitted to it, only once
+            // the manager has framed it.
+            (void)QTest::qWaitFor([&] { return screen.contains(dialog->frameGeometry()); }, 2000);
+            const QRect panel = dialog->frameGeometry();
+            if (!screen.contains(panel)) {
                 offScreen.push_back("the panel");
+            }
+            // Over its window, where the screen has room for it there.
+            const QRect over(app.frameGeometry().center() -
+                                 QRect(QPoint(0, 0), panel.size()).center(),
+                             panel.size());
+            if (screen.contains(over) && (panel.topLeft() - over.topLeft()).manhattanLength() > 2) {
+                offScreen.push_back("the panel away from its window");
             }
             QTest::keyClick(dialog->windowHandle(), Qt::Key_L, Qt::ControlModifier);
             QTest::keyClicks(QApplication::focusWidget(), "Data/Documents");
