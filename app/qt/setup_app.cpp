@@ -204,6 +204,16 @@ bool SetupApp::event(QEvent* event)
     if (event->type() == QEvent::Paint && !selectableLabels_.empty()) {
         QTimer::singleShot(0, this, &SetupApp::completeAfterFirstFrame);
     }
+    // Activation gives the focus back without a key, which hides its ring: the ring shows where
+    // the focus is whenever the window has the keyboard.
+    if (event->type() == QEvent::WindowActivate) {
+        QTimer::singleShot(0, this, [this] {
+            setAttribute(Qt::WA_KeyboardFocusChange);
+            if (QWidget* focused = focusWidget()) {
+                focused->update();
+            }
+        });
+    }
     // Once the window has the keyboard again, and the screen reader has read the window and its
     // focus, which interrupts whatever it was saying.
     if (event->type() == QEvent::WindowActivate && !pendingAnnouncement_.isEmpty()) {
@@ -260,7 +270,9 @@ void SetupApp::install()
         }
     }
     // The keyboard comes back to the window when the panel has closed. Without a window manager
-    // nobody else gives it back: the window system leaves the focus nowhere.
+    // nobody else gives it back: the window system leaves the focus nowhere. Its ring shows where
+    // the focus is, as after Tab, whatever pressed the button.
+    setAttribute(Qt::WA_KeyboardFocusChange);
     activateWindow();
 }
 
@@ -439,6 +451,8 @@ void SetupApp::fitToScreen()
 void SetupApp::centreAndShow()
 {
     fitToScreen();
+    // The focus starts on "Set up Zarpel", and its ring shows it there from the first frame.
+    setAttribute(Qt::WA_KeyboardFocusChange);
     QMainWindow::show();
     raise();
     activateWindow();
