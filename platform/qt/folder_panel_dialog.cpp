@@ -63,6 +63,17 @@ protected:
     }
 };
 
+class RingedToolButton final : public QToolButton {
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QToolButton::paintEvent(event);
+        if (hasFocus()) {
+            drawFocusRing(this, palette().color(QPalette::Window));
+        }
+    }
+};
+
 class RingedList final : public QListWidget {
 protected:
     void paintEvent(QPaintEvent* event) override
@@ -375,7 +386,7 @@ FolderPanelDialog::FolderPanelDialog(QWidget* parent)
     , path_(new PathLabel)
     , pathField_(makePathField(this))
     , refusal_(makeWrappingLabel("refusal"))
-    , up_(new QToolButton)
+    , up_(new RingedToolButton)
     , cancel_(makeButton("Cancel", "cancel"))
     , confirm_(makeButton("Open", "confirm"))
     , announcer_(std::make_unique<Announcer>(parent != nullptr ? parent : this))
