@@ -422,8 +422,10 @@ QSize SetupApp::fittedSize(const QSize& available) const
     const QSize wanted(contentWidth, contentHeight + menuHeight);
     QSize fitted = wanted.boundedTo(available);
     if (fitted.height() < wanted.height()) {
+        // One point more: at a fractional scale the window's edges are rounded to whole pixels
+        // apart, which can take a point off its width, and a horizontal bar would appear for it.
         const int bar = scroller_->verticalScrollBar()->sizeHint().width();
-        fitted.setWidth(std::min(available.width(), wanted.width() + bar));
+        fitted.setWidth(std::min(available.width(), wanted.width() + bar + 1));
     }
     return fitted;
 }
