@@ -189,17 +189,10 @@ void SetupApp::applicationDidFinishLaunching()
 
 bool SetupApp::event(QEvent* event)
 {
-    // The window manager has framed the window (it moves it as it does): fitted again, once, to
-    // the frame it drew, where the frame would leave the screen.
-    const bool placed = event->type() == QEvent::Move || event->type() == QEvent::Paint ||
-                        event->type() == QEvent::WindowActivate;
-    if (placed && fittedFrame_.isNull() && windowHandle() != nullptr &&
-        !windowHandle()->frameMargins().isNull()) {
-        const QRect available = screen() != nullptr ? screen()->availableGeometry() : QRect();
-        if (!available.isEmpty() && !available.contains(frameGeometry())) {
-            QTimer::singleShot(0, this, &SetupApp::fitToScreen);
-        }
-        fittedFrame_ = windowHandle()->frameMargins();
+    // The window manager frames the window as it shows it, and moves it as it does.
+    if (event->type() == QEvent::Move || event->type() == QEvent::Paint ||
+        event->type() == QEvent::WindowActivate) {
+        fitToFrame();
     }
     if (event->type() == QEvent::Paint && !selectableLabels_.empty()) {
         QTimer::singleShot(0, this, &SetupApp::completeAfterFirstFrame);
@@ -450,9 +443,35 @@ void SetupApp::fitToScreen()
     move(placement(available, size() + frame));
 }
 
+// Fitted again, once, when a window manager has told the frame it drew. Qt learns of the frame
+// from a property the manager sets, which no event of the window's follows: besides the events
+// that come with the framing, the window looks for it for up to ten seconds after it is shown.
+void SetupApp::fitToFrame()
+{
+    if (!fittedFrame_.isNull() || windowHandle() == nullptr) {
+        return;
+    }
+    const QMargins margins = windowHandle()->frameMargins();
+    if (margins.isNull()) {
+        return;
+    }
+    fittedFrame_ = margins;
+    QTimer::singleShot(0, this, &SetupApp::fitToScreen);
+}
+
 void SetupApp::centreAndShow()
 {
     fitToScreen();
+    auto* framing = new QTimer(this);
+    framing->setInterval(100);
+    connect(framing, &QTimer::timeout, this, [this, framing, looks = 0]() mutable {
+        fitToFrame();
+        if (!fittedFrame_.isNull() || ++looks == 100) {
+            framing->stop();
+            framing->deleteLater();
+        }
+    });
+    framing->start();
     // The focus starts on "Set up Zarpel", and its ring shows it there from the first frame.
     setAttribute(Qt::WA_KeyboardFocusChange);
     QMainWindow::show();

@@ -58,6 +58,7 @@ private:
     void createMenu();
     void centreAndShow();
     void fitToScreen();
+    void fitToFrame();
     QSize fittedSize(const QSize& available) const;
     void showOutcome(const SetupOutcome& outcome);
     void setStatus(const QString& text);

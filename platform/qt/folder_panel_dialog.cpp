@@ -783,20 +783,41 @@ void FolderPanelDialog::fitToScreen()
          std::max(available.top(), std::min(corner.y(), available.bottom() + 1 - whole.height())));
 }
 
+// Qt learns of the frame from a property the window manager sets, which no event of the panel's
+// follows: besides the events that come with the framing, the panel looks for it for up to ten
+// seconds.
 void FolderPanelDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     fitToScreen();
+    auto* framing = new QTimer(this);
+    framing->setInterval(100);
+    connect(framing, &QTimer::timeout, this, [this, framing, looks = 0]() mutable {
+        fitToFrame();
+        if (!fittedFrame_.isNull() || ++looks == 100) {
+            framing->stop();
+            framing->deleteLater();
+        }
+    });
+    framing->start();
+}
+
+// Fitted again, once, when a window manager has told the frame it drew.
+void FolderPanelDialog::fitToFrame()
+{
+    if (!fittedFrame_.isNull() || windowHandle() == nullptr ||
+        windowHandle()->frameMargins().isNull()) {
+        return;
+    }
+    fittedFrame_ = windowHandle()->frameMargins();
+    QTimer::singleShot(0, this, &FolderPanelDialog::fitToScreen);
 }
 
 bool FolderPanelDialog::event(QEvent* event)
 {
-    const bool placed = event->type() == QEvent::Move || event->type() == QEvent::Paint ||
-                        event->type() == QEvent::WindowActivate;
-    if (placed && fittedFrame_.isNull() && windowHandle() != nullptr &&
-        !windowHandle()->frameMargins().isNull()) {
-        fittedFrame_ = windowHandle()->frameMargins();
-        QTimer::singleShot(0, this, &FolderPanelDialog::fitToScreen);
+    if (event->type() == QEvent::Move || event->type() == QEvent::Paint ||
+        event->type() == QEvent::WindowActivate) {
+        fitToFrame();
     }
     return QDialog::event(event);
 }

@@ -80,6 +80,7 @@ private:
     void highlightPlace();
     void colourRefusal();
     void fitToScreen();
+    void fitToFrame();
 
     QFileSystemModel* model_;
     FolderView* folders_;

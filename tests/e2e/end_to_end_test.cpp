@@ -12,6 +12,7 @@
 #include <chrono>
 #include <signal.h>
 #include <thread>
+#include <utility>
 
 #include <QApplication>
 #include <QLabel>
@@ -138,19 +139,29 @@ TEST_F(EndToEnd, ReachesReadyByKeyboardAloneWithEveryControlOnTheScreen)
                 continue;
             }
             driver.stop();
-            // Under a window manager the frame is known, and the panel fitted to it, only once
-            // the manager has framed it.
-            (void)QTest::qWaitFor([&] { return screen.contains(dialog->frameGeometry()); }, 2000);
-            const QRect panel = dialog->frameGeometry();
-            if (!screen.contains(panel)) {
+            // On the screen, and over its window where the screen has room for it there. Under a
+            // window manager the frame is known, and the panel fitted to it, only once the
+            // manager has framed it.
+            const auto onItsPlace = [&] {
+                const QRect panel = dialog->frameGeometry();
+                const QRect over(app.frameGeometry().center() -
+                                     QRect(QPoint(0, 0), panel.size()).center(),
+                                 panel.size());
+                return std::pair{screen.contains(panel),
+                                 !screen.contains(over) ||
+                                     (panel.topLeft() - over.topLeft()).manhattanLength() <= 2};
+            };
+            (void)QTest::qWaitFor([&] { return onItsPlace() == std::pair{true, true}; }, 5000);
+            const auto [whole, over] = onItsPlace();
+            if (!whole) {
                 offScreen.push_back("the panel");
             }
-            // Over its window, where the screen has room for it there.
-            const QRect over(app.frameGeometry().center() -
-                                 QRect(QPoint(0, 0), panel.size()).center(),
-                             panel.size());
-            if (screen.contains(over) && (panel.topLeft() - over.topLeft()).manhattanLength() > 2) {
+            if (!over) {
                 offScreen.push_back("the panel away from its window");
+            }
+            // The keys go where a person's would: to the panel once it has the keyboard.
+            if (!QTest::qWaitForWindowActive(dialog)) {
+                offScreen.push_back("the panel never had the keyboard");
             }
             QTest::keyClick(dialog->windowHandle(), Qt::Key_L, Qt::ControlModifier);
             QTest::keyClicks(QApplication::focusWidget(), "Data/Documents");
@@ -161,6 +172,11 @@ TEST_F(EndToEnd, ReachesReadyByKeyboardAloneWithEveryControlOnTheScreen)
             }
             QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
             QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
+            // A panel the keys did not finish fails the test rather than hang it.
+            QTimer::singleShot(5000, dialog, [&offScreen, dialog] {
+                offScreen.push_back("the keys did not finish the panel");
+                dialog->reject();
+            });
             return;
         }
     });
