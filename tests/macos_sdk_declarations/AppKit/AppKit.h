@@ -52,6 +52,7 @@ ZARPEL_ENUM(NSUInteger, NSBackingStoreType){NSBackingStoreBuffered = 2};
 @property(nullable, strong) __kindof NSView* contentView;
 @property(readonly, getter=isVisible) BOOL visible;
 - (BOOL)makeFirstResponder:(nullable NSResponder*)responder;
+- (void)recalculateKeyViewLoop;
 - (void)center;
 - (void)makeKeyAndOrderFront:(nullable id)sender;
 - (void)displayIfNeeded;
