@@ -52,6 +52,8 @@ struct State {
     std::string shows{};
     // What the window answers once the panel has been answered (or, without a panel, at once).
     const char* outcome;
+    // Where the Mac program on GNUstep answers otherwise; none where it answers the same.
+    const char* appKitOutcome = nullptr;
     bool powerPoint = true;
     bool container = true;
     bool running = false;
@@ -124,6 +126,9 @@ const std::vector<State>& states()
         {.name = "refusal",
          .outcome = "Return in the panel confirms the container, which is refused: the panel "
                     "says why and stays open; Escape then cancels",
+         .appKitOutcome = "Return in the panel confirms the container, which is refused: an "
+                          "alert over the panel says why; the first Escape closes the alert and "
+                          "the panel stays open, Escape again cancels",
          .answer = Answer::refuseThenCancel},
         {.name = "success",
          .outcome = "the window says \"Zarpel is ready.\" and offers Open PowerPoint"},
@@ -192,18 +197,23 @@ void arrange(const State& state, const fs::path& home)
 }
 
 // The folder panel's steps in the Mac program on GNUstep, whose panel is a column browser that
-// matches typed names with their capitals ("Da", not "da") and has no path field.
+// matches typed names with their capitals ("Da", not "da") and has no path field. It shows no
+// message, and its confirm button says "OK" whatever it is asked to say; a refusal is an alert
+// of its own, which the first Escape closes.
 void appKitPanelSteps(Answer answer)
 {
     if (answer == Answer::documents) {
         std::printf("In the panel, which opens in PowerPoint's container, click Data, then "
-                    "Documents in the column beside it, and click \"Allow PowerPoint setup\". "
-                    "From the keyboard, names are typed with their capitals: \"Da\" selects "
-                    "Data, \"Do\" Documents.\n");
-    } else if (answer != Answer::none) {
+                    "Documents in the column beside it, and click \"OK\" (GNUstep's panel "
+                    "names its confirm button so). From the keyboard, names are typed with their "
+                    "capitals: \"Da\" selects Data, \"Do\" Documents.\n");
+    } else if (answer == Answer::cancel || answer == Answer::refuseThenCancel) {
+        std::printf("GNUstep's panel shows no message. "); // the paragraph goes on below
+    }
+    if (answer == Answer::cancel || answer == Answer::refuseThenCancel) {
         std::printf("To install after all: in the panel click Data, then Documents in the column "
-                    "beside it, and click \"Allow PowerPoint setup\" (typed names need their "
-                    "capitals: \"Da\", \"Do\").\n");
+                    "beside it, and click \"OK\" (typed names need their capitals: \"Da\", "
+                    "\"Do\").\n");
     }
 }
 
@@ -212,7 +222,8 @@ void appKitPanelSteps(Answer answer)
 void instructions(const State& state, const fs::path& home, bool appKit = false)
 {
     std::printf("%s. Press Return in the window (or click \"Set up Zarpel\"): %s.\n",
-                state.shows.c_str(), state.outcome);
+                state.shows.c_str(),
+                appKit && state.appKitOutcome != nullptr ? state.appKitOutcome : state.outcome);
     if (appKit) {
         appKitPanelSteps(state.answer);
     }

@@ -199,7 +199,8 @@ NSMenu* mainMenu()
             _installButton.hidden = YES;
             _openButton.hidden = NO;
             // The focus leaves the hidden button for the next step, so that Space opens
-            // PowerPoint.
+            // PowerPoint; Tab goes on from there through the controls now shown.
+            [_window recalculateKeyViewLoop];
             [_window makeFirstResponder:_openButton];
         }
         if (outcome.status) {

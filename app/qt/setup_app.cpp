@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMainWindow>
@@ -25,7 +26,6 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -145,6 +145,11 @@ SetupApp::SetupApp(platform::Services services)
 {
     focusRing_->setParent(this);
     setWindowTitle(window_texts::title);
+    // A screen reader reads the window's description after its title as the window opens, as a
+    // dialog's message is read: the heading and the introduction are no control's, and Tab never
+    // reaches them.
+    setAccessibleDescription(QString::fromUtf8(window_texts::heading) + ' ' +
+                             QString::fromUtf8(window_texts::introduction));
 }
 
 SetupApp::~SetupApp() = default;
@@ -177,14 +182,40 @@ void SetupApp::applicationDidFinishLaunching()
     addToColumn(column, createOpenButton());
     addToColumn(column, createHelpButton());
     announcer_ = std::make_unique<platform::Announcer>(centralWidget());
+    platform::tellLateListenersOfTheFocus(this);
     createMenu();
     centreAndShow();
 }
 
 bool SetupApp::event(QEvent* event)
 {
+    // The window manager frames the window as it shows it, and moves it as it does.
+    if (event->type() == QEvent::Move || event->type() == QEvent::Paint ||
+        event->type() == QEvent::WindowActivate) {
+        fitToFrame();
+    }
     if (event->type() == QEvent::Paint && !selectableLabels_.empty()) {
         QTimer::singleShot(0, this, &SetupApp::completeAfterFirstFrame);
+    }
+    // Activation gives the focus back without a key, which hides its ring: the ring shows where
+    // the focus is whenever the window has the keyboard.
+    if (event->type() == QEvent::WindowActivate) {
+        QTimer::singleShot(0, this, [this] {
+            setAttribute(Qt::WA_KeyboardFocusChange);
+            if (QWidget* focused = focusWidget()) {
+                focused->update();
+            }
+        });
+    }
+    // Once the window has the keyboard again, and the screen reader has read the window and its
+    // focus, which interrupts whatever it was saying.
+    if (event->type() == QEvent::WindowActivate && !pendingAnnouncement_.isEmpty()) {
+        QTimer::singleShot(0, this, [this] {
+            if (!pendingAnnouncement_.isEmpty()) {
+                announcer_->announce(pendingAnnouncement_);
+                pendingAnnouncement_.clear();
+            }
+        });
     }
     return QMainWindow::event(event);
 }
@@ -232,8 +263,26 @@ void SetupApp::install()
         }
     }
     // The keyboard comes back to the window when the panel has closed. Without a window manager
-    // nobody else gives it back: the window system leaves the focus nowhere.
+    // nobody else gives it back: the window system leaves the focus nowhere. Its ring shows where
+    // the focus is, as after Tab, whatever pressed the button.
+    setAttribute(Qt::WA_KeyboardFocusChange);
     activateWindow();
+}
+
+// Return and the keypad's Enter belong to the setup button alone, wherever the focus is, as a
+// default button's do, and do nothing once it is hidden; Space presses the focused button. They
+// come here when the focused control has not taken them, after the accessibility bridge has
+// offered them to assistive technology: a window-wide shortcut would take them before it, and a
+// screen reader's own keys (Orca's Where Am I is keypad Enter) would start the setup.
+void SetupApp::keyPressEvent(QKeyEvent* event)
+{
+    const bool plain =
+        event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier;
+    if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        pressDefaultButton();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 void SetupApp::pressDefaultButton()
@@ -259,11 +308,24 @@ void SetupApp::showOutcome(const SetupOutcome& outcome)
 }
 
 // The status label changes where the user is not looking, and a screen reader does not read a
-// label that changes unless it has the focus: each new status is also announced.
+// label that changes unless it has the focus: each new status is also announced, unless the
+// status has the window's focus, where the screen reader reads it itself (as its name changes,
+// or as the window has the keyboard again after the panel), and an announcement would say it
+// twice. While the window waits for the keyboard to come back from the panel the announcement
+// waits too: the screen reader reads the window again as it becomes active, and would cut the
+// outcome short.
 void SetupApp::setStatus(const QString& text)
 {
     status_->setText(text);
-    announcer_->announce(text);
+    pendingAnnouncement_.clear();
+    if (focusWidget() == status_) {
+        return;
+    }
+    if (isActiveWindow()) {
+        announcer_->announce(text);
+    } else {
+        pendingAnnouncement_ = text;
+    }
 }
 
 // A fixed content area with one column hanging from the top; whatever height the column does
@@ -309,13 +371,6 @@ QPushButton* SetupApp::createInstallButton()
     installButton_ = largeButton(window_texts::installButton, "installButton", focusRing_);
     installButton_->setDefault(true);
     connect(installButton_, &QPushButton::clicked, this, &SetupApp::install);
-    // Return and the keypad's Enter belong to the setup button alone, wherever the focus is,
-    // and do nothing once it is hidden. Space presses the focused button.
-    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
-        auto* shortcut = new QShortcut(QKeySequence(key), this);
-        shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, this, &SetupApp::pressDefaultButton);
-    }
     return installButton_;
 }
 
@@ -360,26 +415,65 @@ QSize SetupApp::fittedSize(const QSize& available) const
     const QSize wanted(contentWidth, contentHeight + menuHeight);
     QSize fitted = wanted.boundedTo(available);
     if (fitted.height() < wanted.height()) {
+        // One point more: at a fractional scale the window's edges are rounded to whole pixels
+        // apart, which can take a point off its width, and a horizontal bar would appear for it.
         const int bar = scroller_->verticalScrollBar()->sizeHint().width();
-        fitted.setWidth(std::min(available.width(), wanted.width() + bar));
+        fitted.setWidth(std::min(available.width(), wanted.width() + bar + 1));
     }
     return fitted;
 }
 
+// Fits the window, its frame included, into the screen's available area, and places it there.
+// The frame is known before the window is shown where the platform draws it (the offscreen one);
+// a window manager tells it only once it has framed the window, and then the window is fitted
+// again (see event), so that on a small screen the title bar and the bottom edge stay on it.
+void SetupApp::fitToScreen()
+{
+    const QScreen* onScreen = screen();
+    if (onScreen == nullptr) {
+        setFixedSize(fittedSize(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)));
+        return;
+    }
+    create();
+    const QMargins margins = windowHandle()->frameMargins();
+    fittedFrame_ = margins;
+    const QSize frame(margins.left() + margins.right(), margins.top() + margins.bottom());
+    const QRect available = onScreen->availableGeometry();
+    setFixedSize(fittedSize(available.size() - frame));
+    move(placement(available, size() + frame));
+}
+
+// Fitted again, once, when a window manager has told the frame it drew. Qt learns of the frame
+// from a property the manager sets, which no event of the window's follows: besides the events
+// that come with the framing, the window looks for it for up to ten seconds after it is shown.
+void SetupApp::fitToFrame()
+{
+    if (!fittedFrame_.isNull() || windowHandle() == nullptr) {
+        return;
+    }
+    const QMargins margins = windowHandle()->frameMargins();
+    if (margins.isNull()) {
+        return;
+    }
+    fittedFrame_ = margins;
+    QTimer::singleShot(0, this, &SetupApp::fitToScreen);
+}
+
 void SetupApp::centreAndShow()
 {
-    if (const QScreen* onScreen = screen()) {
-        // The frame's margins, where the platform knows them before the window is shown (the
-        // offscreen one does; a window manager tells them only once it has framed the window).
-        create();
-        const QMargins margins = windowHandle()->frameMargins();
-        const QSize frame(margins.left() + margins.right(), margins.top() + margins.bottom());
-        const QRect available = onScreen->availableGeometry();
-        setFixedSize(fittedSize(available.size() - frame));
-        move(placement(available, size() + frame));
-    } else {
-        setFixedSize(fittedSize(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)));
-    }
+    fitToScreen();
+    auto* framing = new QTimer(this);
+    framing->setInterval(100);
+    connect(framing, &QTimer::timeout, this, [this, framing, looks = 0]() mutable {
+        fitToFrame();
+        if (!fittedFrame_.isNull() || ++looks == 100) {
+            framing->stop();
+            framing->deleteLater();
+        }
+    });
+    framing->start();
+    // The focus starts on "Set up Zarpel", and its ring shows it there from the first frame.
+    setAttribute(Qt::WA_KeyboardFocusChange);
     QMainWindow::show();
     raise();
     activateWindow();

@@ -45,6 +45,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void completeAfterFirstFrame();
@@ -56,6 +57,8 @@ private:
     QPushButton* createHelpButton();
     void createMenu();
     void centreAndShow();
+    void fitToScreen();
+    void fitToFrame();
     QSize fittedSize(const QSize& available) const;
     void showOutcome(const SetupOutcome& outcome);
     void setStatus(const QString& text);
@@ -72,6 +75,11 @@ private:
     QPushButton* openButton_ = nullptr;
     // Speaks each new status to a screen reader.
     std::unique_ptr<platform::Announcer> announcer_;
+    // The frame the window was last fitted to; none until the platform or the window manager
+    // tells it.
+    QMargins fittedFrame_;
+    // A status to announce once the window is active again; empty when none waits.
+    QString pendingAnnouncement_;
     // The labels that become selectable and copyable after the first frame; empty from then on.
     std::vector<QLabel*> selectableLabels_;
 };

@@ -27,8 +27,10 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
+#include <QWindow>
 
 namespace zarpel::platform {
 
@@ -55,6 +57,17 @@ protected:
     void paintEvent(QPaintEvent* event) override
     {
         QPushButton::paintEvent(event);
+        if (hasFocus()) {
+            drawFocusRing(this, palette().color(QPalette::Window));
+        }
+    }
+};
+
+class RingedToolButton final : public QToolButton {
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QToolButton::paintEvent(event);
         if (hasFocus()) {
             drawFocusRing(this, palette().color(QPalette::Window));
         }
@@ -364,18 +377,19 @@ Rgb rgb(const QColor& colour)
 
 } // namespace
 
-FolderPanelDialog::FolderPanelDialog()
-    : model_(new FolderModel(this, style()))
+FolderPanelDialog::FolderPanelDialog(QWidget* parent)
+    : QDialog(parent)
+    , model_(new FolderModel(this, style()))
     , folders_(makeFolderView(model_))
     , places_(makePlaces())
     , message_(makeWrappingLabel("panelMessage"))
     , path_(new PathLabel)
     , pathField_(makePathField(this))
     , refusal_(makeWrappingLabel("refusal"))
-    , up_(new QToolButton)
+    , up_(new RingedToolButton)
     , cancel_(makeButton("Cancel", "cancel"))
     , confirm_(makeButton("Open", "confirm"))
-    , announcer_(std::make_unique<Announcer>(this))
+    , announcer_(std::make_unique<Announcer>(parent != nullptr ? parent : this))
 {
     setObjectName("folderPanel");
     setMinimumSize(720, 460);
@@ -528,9 +542,13 @@ void FolderPanelDialog::openFolder(const QString& path)
     path_->setPath(folder);
     refusal_->hide();
     highlightPlace();
-    // The list's name stays "Folders": the folder now shown is told once, as it opens.
+    // The list's name stays "Folders"; its description is the folder shown, which a screen
+    // reader reads with the list, on Tab and when asked where the focus is. The folder now shown
+    // is also told once, as it opens.
+    const QString name = folder == "/" ? folder : QFileInfo(folder).fileName();
+    folders_->setAccessibleDescription(name);
     if (changed && isVisible()) {
-        announcer_->announce(folder == "/" ? folder : QFileInfo(folder).fileName());
+        announcer_->announce(name);
     }
 }
 
@@ -739,20 +757,68 @@ void FolderPanelDialog::showRefusal(const QString& text)
 
 // Never larger than the screen's available area, frame included: on a small or scaled screen
 // the folder list gives up its room first, and the path and the buttons stay on the screen.
+// Centred over the window it belongs to, as far as the screen allows. A window manager tells
+// the frame only once it has framed the panel: then the panel is fitted again (see event).
+void FolderPanelDialog::fitToScreen()
+{
+    const QScreen* onScreen = screen();
+    if (onScreen == nullptr) {
+        return;
+    }
+    const QRect available = onScreen->availableGeometry();
+    const QMargins margins =
+        windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
+    fittedFrame_ = margins;
+    const QSize frame(margins.left() + margins.right(), margins.top() + margins.bottom());
+    const QSize room = available.size() - frame;
+    setMinimumSize(minimumSize().boundedTo(room));
+    setMaximumSize(room);
+    resize(size().boundedTo(room));
+    const QSize whole = size() + frame;
+    QPoint corner = frameGeometry().topLeft();
+    if (const QWidget* owner = parentWidget()) {
+        corner = owner->frameGeometry().center() - QRect(QPoint(0, 0), whole).center();
+    }
+    move(std::max(available.left(), std::min(corner.x(), available.right() + 1 - whole.width())),
+         std::max(available.top(), std::min(corner.y(), available.bottom() + 1 - whole.height())));
+}
+
+// Qt learns of the frame from a property the window manager sets, which no event of the panel's
+// follows: besides the events that come with the framing, the panel looks for it for up to ten
+// seconds.
 void FolderPanelDialog::showEvent(QShowEvent* event)
 {
-    if (const QScreen* onScreen = screen()) {
-        const QRect available = onScreen->availableGeometry();
-        const QSize frame = frameGeometry().size() - geometry().size();
-        const QSize room = available.size() - frame;
-        setMinimumSize(minimumSize().boundedTo(room));
-        setMaximumSize(room);
-        resize(size().boundedTo(room));
-        move(std::max(available.left(),
-                      std::min(x(), available.right() + 1 - frameGeometry().width())),
-             std::max(available.top(),
-                      std::min(y(), available.bottom() + 1 - frameGeometry().height())));
-    }
     QDialog::showEvent(event);
+    fitToScreen();
+    auto* framing = new QTimer(this);
+    framing->setInterval(100);
+    connect(framing, &QTimer::timeout, this, [this, framing, looks = 0]() mutable {
+        fitToFrame();
+        if (!fittedFrame_.isNull() || ++looks == 100) {
+            framing->stop();
+            framing->deleteLater();
+        }
+    });
+    framing->start();
+}
+
+// Fitted again, once, when a window manager has told the frame it drew.
+void FolderPanelDialog::fitToFrame()
+{
+    if (!fittedFrame_.isNull() || windowHandle() == nullptr ||
+        windowHandle()->frameMargins().isNull()) {
+        return;
+    }
+    fittedFrame_ = windowHandle()->frameMargins();
+    QTimer::singleShot(0, this, &FolderPanelDialog::fitToScreen);
+}
+
+bool FolderPanelDialog::event(QEvent* event)
+{
+    if (event->type() == QEvent::Move || event->type() == QEvent::Paint ||
+        event->type() == QEvent::WindowActivate) {
+        fitToFrame();
+    }
+    return QDialog::event(event);
 }
 } // namespace zarpel::platform

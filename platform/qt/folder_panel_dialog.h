@@ -8,6 +8,7 @@
 #include <string>
 
 #include <QDialog>
+#include <QMargins>
 
 class QFileSystemModel;
 class QLabel;
@@ -35,7 +36,8 @@ class PathLabel;
 // places open on Return and Space; the confirm button is the default button and Escape cancels.
 class FolderPanelDialog final : public QDialog {
 public:
-    FolderPanelDialog();
+    // Placed over its parent, the window it belongs to, which also says what it announces.
+    explicit FolderPanelDialog(QWidget* parent = nullptr);
     ~FolderPanelDialog() override;
 
     void setMessage(const QString& text);
@@ -60,6 +62,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     QStringList candidates() const;
@@ -76,6 +79,8 @@ private:
     void updatePlaces(const QString& startFolder);
     void highlightPlace();
     void colourRefusal();
+    void fitToScreen();
+    void fitToFrame();
 
     QFileSystemModel* model_;
     FolderView* folders_;
@@ -90,6 +95,9 @@ private:
     Validation validation_;
     std::unique_ptr<Announcer> announcer_;
     bool showsFiles_ = false;
+    // The frame the panel was last fitted to; none until the platform or the window manager
+    // tells it.
+    QMargins fittedFrame_;
     QStringList chosen_;
 };
 

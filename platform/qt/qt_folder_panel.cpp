@@ -2,6 +2,7 @@
 
 #include "platform/qt/folder_panel_dialog.h"
 
+#include <QApplication>
 #include <QFileInfo>
 
 namespace zarpel::platform {
@@ -26,7 +27,9 @@ private:
 
 std::unique_ptr<ChosenFolder> QtFolderPanel::chooseFolder(const FolderQuestion& question)
 {
-    FolderPanelDialog dialog;
+    // The panel belongs to the window it was asked from: the window manager places it over that
+    // window, and a screen reader hears the panel's news without its title and message again.
+    FolderPanelDialog dialog(QApplication::activeWindow());
     dialog.setWindowTitle(QString::fromStdString(question.title));
     dialog.setMessage(QString::fromStdString(question.message));
     dialog.setPrompt(QString::fromStdString(question.prompt));

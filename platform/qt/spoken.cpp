@@ -2,6 +2,8 @@
 
 #include <QAccessibleWidget>
 #include <QLabel>
+#include <QPointer>
+#include <QTimer>
 #include <QVariant>
 
 namespace zarpel::platform {
@@ -40,7 +42,53 @@ QAccessibleInterface* withGivenRole(const QString&, QObject* object)
                           : nullptr;
 }
 
+// Qt tells its observers that accessibility is active before its bridge is made, in the same
+// call: what is told waits for the event loop.
+class LateListenerWelcome final : public QObject, public QAccessible::ActivationObserver {
+public:
+    explicit LateListenerWelcome(QWidget* window)
+        : QObject(window)
+        , window_(window)
+    {
+        QAccessible::installActivationObserver(this);
+    }
+    ~LateListenerWelcome() override { QAccessible::removeActivationObserver(this); }
+    LateListenerWelcome(const LateListenerWelcome&) = delete;
+    LateListenerWelcome& operator=(const LateListenerWelcome&) = delete;
+
+    void accessibilityActiveChanged(bool active) override
+    {
+        if (active) {
+            QTimer::singleShot(0, this, &LateListenerWelcome::tell);
+        }
+    }
+
+private:
+    // A window that becomes active later is told by Qt itself.
+    void tell()
+    {
+        if (window_ == nullptr || !window_->isActiveWindow()) {
+            return;
+        }
+        QAccessible::State active;
+        active.active = true;
+        QAccessibleStateChangeEvent activation(window_, active);
+        QAccessible::updateAccessibility(&activation);
+        if (QWidget* focused = window_->focusWidget()) {
+            QAccessibleEvent focus(focused, QAccessible::Focus);
+            QAccessible::updateAccessibility(&focus);
+        }
+    }
+
+    QPointer<QWidget> window_;
+};
+
 } // namespace
+
+void tellLateListenersOfTheFocus(QWidget* window)
+{
+    new LateListenerWelcome(window);
+}
 
 void setAccessibleRole(QWidget* widget, QAccessible::Role role)
 {
@@ -66,6 +114,11 @@ Announcer::Announcer(QWidget* window)
     // Shown only to say something: an empty notice appearing with its window says nothing.
     notice_->hide();
     setAccessibleRole(notice_, QAccessible::Notification);
+}
+
+Announcer::~Announcer()
+{
+    delete notice_.data();
 }
 
 // Hidden and shown again, so that a text said twice is heard twice.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAccessible>
+#include <QPointer>
 #include <QString>
 
 class QLabel;
@@ -12,16 +13,28 @@ namespace zarpel::platform {
 // heading, or an alert); its name stays its text, so that what is read is what is shown.
 void setAccessibleRole(QWidget* widget, QAccessible::Role role);
 
+// Tells a screen reader that starts listening after the window became active (Qt's bridge
+// joins the accessibility bus in the background, which may end after the window is shown) that
+// the window is active and where its focus is, as it would have heard at the activation. Made
+// once for the window, which owns it.
+void tellLateListenersOfTheFocus(QWidget* window);
+
 // Tells a screen reader a text without moving the focus: a notification that appears with the
 // text as its name, which AT-SPI reports as "showing" and Orca speaks wherever the focus is. It
-// takes no room and draws nothing.
+// takes no room and draws nothing. Orca reads a notification inside a dialog after the dialog's
+// title and message, every time: a dialog's announcer lives in the window the dialog belongs to.
 class Announcer {
 public:
     explicit Announcer(QWidget* window);
+    // The notice goes with the announcer, unless its window took it first.
+    ~Announcer();
+    Announcer(const Announcer&) = delete;
+    Announcer& operator=(const Announcer&) = delete;
+
     void announce(const QString& text);
 
 private:
-    QLabel* notice_;
+    QPointer<QLabel> notice_;
 };
 
 } // namespace zarpel::platform

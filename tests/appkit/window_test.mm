@@ -527,5 +527,29 @@ TEST(MacWindow, SideButtonsGoThroughTheWorkspaceAndChangeNothingOnScreen)
     EXPECT_TRUE([w.openButton() isHidden]);
 }
 
+#ifdef GNUSTEP
+// After success the first Tab goes from "Open PowerPoint" to "Setup help", which shows its
+// focus: the key view loop made at launch, with "Open PowerPoint" hidden, led GNUstep into a
+// label's text, which shows none. (On a Mac, Tab reaches buttons only where the user's keyboard
+// navigation lets it.)
+TEST(MacWindow, TheFirstTabAfterSuccessReachesSetupHelp)
+{
+    TempFolder home;
+    const std::string saved = std::getenv("HOME");
+    ::setenv("HOME", home.path().c_str(), 1);
+    const platform::Location answer = home.makeFolder(documents);
+    {
+        MacWindow w;
+        w.workspace.application = platform::Location::directory("/Applications/PowerPoint.app");
+        w.panel.answer = answer;
+        [w.installButton() performClick:nil];
+        ASSERT_EQ([w.window() firstResponder], w.openButton());
+        [w.window() selectNextKeyView:nil];
+        EXPECT_EQ([w.window() firstResponder], [w.elements() objectAtIndex:6]);
+    }
+    ::setenv("HOME", saved.c_str(), 1);
+}
+#endif
+
 } // namespace
 } // namespace zarpel

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <signal.h>
 #include <thread>
+#include <utility>
 
 #include <QApplication>
 #include <QLabel>
@@ -118,8 +119,9 @@ TEST_F(EndToEnd, KeepsACopyAlreadyInstalledUnderAnotherName)
               }));
 }
 
-// Whatever the screen (the test runs again on small and scaled ones): the panel fits it, and the
-// setup is reached from the keyboard alone, with the path field and the confirm button on it.
+// Whatever the screen (the test runs again on small and scaled ones, and under a window manager):
+// the panel fits it, over its window where there is room, and the setup is reached from the
+// keyboard alone, with the path field and the confirm button on it.
 TEST_F(EndToEnd, ReachesReadyByKeyboardAloneWithEveryControlOnTheScreen)
 {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&app));
@@ -137,8 +139,29 @@ TEST_F(EndToEnd, ReachesReadyByKeyboardAloneWithEveryControlOnTheScreen)
                 continue;
             }
             driver.stop();
-            if (!screen.contains(dialog->frameGeometry())) {
+            // On the screen, and over its window where the screen has room for it there. Under a
+            // window manager the frame is known, and the panel fitted to it, only once the
+            // manager has framed it.
+            const auto onItsPlace = [&] {
+                const QRect panel = dialog->frameGeometry();
+                const QRect over(app.frameGeometry().center() -
+                                     QRect(QPoint(0, 0), panel.size()).center(),
+                                 panel.size());
+                return std::pair{screen.contains(panel),
+                                 !screen.contains(over) ||
+                                     (panel.topLeft() - over.topLeft()).manhattanLength() <= 2};
+            };
+            (void)QTest::qWaitFor([&] { return onItsPlace() == std::pair{true, true}; }, 5000);
+            const auto [whole, over] = onItsPlace();
+            if (!whole) {
                 offScreen.push_back("the panel");
+            }
+            if (!over) {
+                offScreen.push_back("the panel away from its window");
+            }
+            // The keys go where a person's would: to the panel once it has the keyboard.
+            if (!QTest::qWaitForWindowActive(dialog)) {
+                offScreen.push_back("the panel never had the keyboard");
             }
             QTest::keyClick(dialog->windowHandle(), Qt::Key_L, Qt::ControlModifier);
             QTest::keyClicks(QApplication::focusWidget(), "Data/Documents");
@@ -149,6 +172,11 @@ TEST_F(EndToEnd, ReachesReadyByKeyboardAloneWithEveryControlOnTheScreen)
             }
             QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
             QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
+            // A panel the keys did not finish fails the test rather than hang it.
+            QTimer::singleShot(5000, dialog, [&offScreen, dialog] {
+                offScreen.push_back("the keys did not finish the panel");
+                dialog->reject();
+            });
             return;
         }
     });

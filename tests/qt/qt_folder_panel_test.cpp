@@ -586,8 +586,8 @@ TEST_F(RealPanel, NamesItsPartsAndShowsARefusalReadablyInLightAndDark)
 }
 
 // Focus that can be seen on the folder list with no current row (as the panel opens, after a
-// folder opens or a refusal), on the places and on the confirm button: a ring at 3:1 against
-// what it is drawn on, in light and dark; without the focus, none.
+// folder opens or a refusal), on the places, the enclosing folder and the buttons: a ring at 3:1
+// against what it is drawn on, in light and dark; without the focus (on the next control), none.
 TEST_F(RealPanel, EveryControlShowsItsFocus)
 {
     struct Control {
@@ -597,6 +597,8 @@ TEST_F(RealPanel, EveryControlShowsItsFocus)
     };
     const std::vector<Control> controls = {{"folders", true, QPalette::Base},
                                            {"places", true, QPalette::Base},
+                                           {"enclosingFolder", false, QPalette::Window},
+                                           {"cancel", false, QPalette::Window},
                                            {"confirm", false, QPalette::Window}};
     const QPalette saved = QApplication::palette();
     for (const QPalette& palette : {QApplication::style()->standardPalette(), darkPalette()}) {
@@ -607,7 +609,9 @@ TEST_F(RealPanel, EveryControlShowsItsFocus)
             [&] {
                 auto* folders = openDialog()->findChild<QTreeView*>("folders");
                 ASSERT_FALSE(folders->currentIndex().isValid());
-                for (const Control& control : controls) {
+                for (std::size_t i = 0; i < controls.size(); ++i) {
+                    const Control& control = controls[i];
+                    const char* next = controls[(i + 1) % controls.size()].name;
                     auto* widget = openDialog()->findChild<QWidget*>(control.name);
                     QWidget* surface = control.inViewport
                                            ? static_cast<QAbstractScrollArea*>(widget)->viewport()
@@ -617,7 +621,7 @@ TEST_F(RealPanel, EveryControlShowsItsFocus)
                     const double contrast =
                         platform::contrastRatio(rgbOf(focused.pixelColor(0, focused.height() / 2)),
                                                 rgbOf(widget->palette().color(control.background)));
-                    openDialog()->findChild<QWidget*>("enclosingFolder")->setFocus();
+                    openDialog()->findChild<QWidget*>(next)->setFocus();
                     if (contrast < 3.0 || surface->grab().toImage() == focused) {
                         unseen.push_back(control.name);
                     }

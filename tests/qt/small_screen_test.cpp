@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -26,11 +27,21 @@ TEST(SmallScreen, TheWindowFitsTheScreenWithItsTitleBarOnIt)
     test_support::AppHarness h;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(h.window()));
     const QRect available = h.window()->screen()->availableGeometry();
+    // Under a window manager the frame is known, and the window fitted to it, only after the
+    // manager has framed it.
+    (void)QTest::qWaitFor([&] { return available.contains(h.window()->frameGeometry()); }, 5000);
     const QRect frame = h.window()->frameGeometry();
     ASSERT_LT(available.height(), 520) << "the screen is not too small for the window";
     EXPECT_EQ(frame.top(), available.top());
     EXPECT_TRUE(available.contains(frame)) << frame.width() << " x " << frame.height() << " on "
                                            << available.width() << " x " << available.height();
+    // Where the window is as wide as the content and the vertical bar (the screen is wide
+    // enough), the content scrolls up and down only.
+    auto* scroller = h.find<QScrollArea>("scroller");
+    if (available.width() >= 580 + 2 * scroller->verticalScrollBar()->width()) {
+        EXPECT_FALSE(scroller->horizontalScrollBar()->isVisible())
+            << "the viewport is " << scroller->viewport()->width() << " wide";
+    }
 }
 
 // After success the focus is on "Open PowerPoint", in view; Tab reaches "Setup help", below the

@@ -4,7 +4,8 @@
 # is untouched. An unknown state is refused before anything is built. And the command it prints
 # for "never-opened" prepares PowerPoint's folders in the throw-away home, not in the user's. The
 # pictures page reads as it was written: each picture's text (alt) is its caption, quotes
-# included. Run under an X display: the windows need one.
+# included, and the pictures' output carries no known noise. A display that cannot be opened is
+# told in one sentence. Run under an X display: the windows need one.
 # Usage: walkthrough_test.sh SOURCE_DIR BUILD_DIR
 set -uo pipefail
 source_dir=$1
@@ -80,6 +81,12 @@ grep -qF 'There is no state "no-such-state". The states:' "$work/unknown.log" &&
     grep -q ' 1  not-installed  –  PowerPoint is not installed$' "$work/unknown.log" ||
     fail "an unknown state: $(cat "$work/unknown.log")"
 [ ! -e "$work/asked" ] || fail "an unknown state: asked for $(tr '\n' ' ' <"$work/asked")"
+# A display that cannot be opened is told in one sentence, before anything is started.
+ZARPEL_BUILD="$build" DISPLAY=:9876 "$source_dir/scripts/walkthrough" success </dev/null \
+    >"$work/display.log" 2>&1
+status=$?
+[ "$status" -eq 1 ] && [ "$(cat "$work/display.log")" = 'The display ":9876" cannot be opened (no X server answers there, or it does not let this user in), so the window cannot be shown.' ] ||
+    fail "a display that cannot be opened: status $status: $(cat "$work/display.log")"
 # Every caption of the pictures page, as a browser reads it, against the picture's text: the Qt
 # program's pictures, without building the Mac window's (the pictures stage makes those).
 if ZARPEL_BUILD="$build" ZARPEL_GNUSTEP_BUILD="" "$source_dir/scripts/walkthrough" \
@@ -103,6 +110,8 @@ quoted = [c for c in page.captions if '"' in c]
 if page.alts != page.captions or not quoted:
     sys.exit(f"alt texts {page.alts} against captions {page.captions}")
 PY
+    ! grep -q "does not support" "$work/pictures.log" ||
+        fail "the pictures' output has the offscreen platform's noise: $(grep -c "does not support" "$work/pictures.log") lines"
 else
     fail "the pictures could not be made"; cat "$work/pictures.log" >&2
 fi

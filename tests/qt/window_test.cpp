@@ -200,26 +200,41 @@ TEST(Window, TheFocusedControlWearsARingThatCanBeSeen)
     QApplication::setPalette(saved);
 }
 
-// After success the focus is moved to "Open PowerPoint", with no Tab pressed: its ring shows at
-// once, in light and dark palettes alike.
-TEST(Window, OpenPowerPointWearsItsRingRightAfterSuccess)
+// With no Tab pressed, the focused button's ring shows: "Set up Zarpel" at launch and after the
+// panel closed without success (clicked or not), "Open PowerPoint" once setup moved the focus
+// there; in light and dark palettes alike.
+TEST(Window, TheFocusedButtonWearsItsRingWithoutTab)
 {
+    enum class Run { none, cancelled, succeeded };
     const QPalette saved = QApplication::palette();
     for (const QPalette& palette : {QApplication::style()->standardPalette(), darkPalette()}) {
         QApplication::setPalette(palette);
-        test_support::ScopedHome home;
-        AppHarness h;
-        h.workspace.application = platform::Location("/apps/powerpoint.desktop");
-        h.panel.answer = home.temp.makeFolder(home.documents());
-        h.window()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(h.window()));
-        QTest::mouseClick(h.installButton(), Qt::LeftButton);
-        ASSERT_EQ(QApplication::focusWidget(), h.openButton());
-        const QImage focused = h.openButton()->grab().toImage();
-        const QRgb ring = focused.pixel(0, focused.height() / 2);
-        EXPECT_GE(
-            platform::contrastRatio(rgbOf(ring), rgbOf(palette.color(QPalette::Window).rgb())),
-            3.0);
+        for (const Run run : {Run::none, Run::cancelled, Run::succeeded}) {
+            test_support::ScopedHome home;
+            AppHarness h;
+            h.workspace.application = platform::Location("/apps/powerpoint.desktop");
+            // The panel answers the folder, or cancels.
+            const auto documents = home.temp.makeFolder(home.documents());
+            if (run == Run::succeeded) {
+                h.panel.answer = documents;
+            }
+            h.window()->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(h.window()));
+            if (run != Run::none) {
+                QTest::mouseClick(h.installButton(), Qt::LeftButton);
+                ASSERT_EQ(h.panel.questions, 1);
+            }
+            QWidget* expected = run == Run::succeeded ? h.openButton() : h.installButton();
+            ASSERT_EQ(QApplication::focusWidget(), expected);
+            // What the activation left to do before the next frame.
+            QCoreApplication::processEvents();
+            const QImage focused = expected->grab().toImage();
+            const QRgb ring = focused.pixel(0, focused.height() / 2);
+            EXPECT_GE(
+                platform::contrastRatio(rgbOf(ring), rgbOf(palette.color(QPalette::Window).rgb())),
+                3.0)
+                << "run " << static_cast<int>(run);
+        }
     }
     QApplication::setPalette(saved);
 }
