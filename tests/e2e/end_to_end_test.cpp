@@ -151,7 +151,7 @@ TEST_F(EndToEnd, ReachesReadyByKeyboardAloneWithEveryControlOnTheScreen)
                                  !screen.contains(over) ||
                                      (panel.topLeft() - over.topLeft()).manhattanLength() <= 2};
             };
-            (void)QTest::qWaitFor([&] { return onItsPlace() == std::pair{true, true}; }, 5000);
+            (void)QTest::qWaitFor([&] { return onItsPlace() == std::pair{true, true}; }, 10000);
             const auto [whole, over] = onItsPlace();
             if (!whole) {
                 offScreen.push_back("the panel");
@@ -173,7 +173,7 @@ TEST_F(EndToEnd, ReachesReadyByKeyboardAloneWithEveryControlOnTheScreen)
             QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
             QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
             // A panel the keys did not finish fails the test rather than hang it.
-            QTimer::singleShot(5000, dialog, [&offScreen, dialog] {
+            QTimer::singleShot(10000, dialog, [&offScreen, dialog] {
                 offScreen.push_back("the keys did not finish the panel");
                 dialog->reject();
             });

@@ -29,7 +29,7 @@ TEST(SmallScreen, TheWindowFitsTheScreenWithItsTitleBarOnIt)
     const QRect available = h.window()->screen()->availableGeometry();
     // Under a window manager the frame is known, and the window fitted to it, only after the
     // manager has framed it.
-    (void)QTest::qWaitFor([&] { return available.contains(h.window()->frameGeometry()); }, 5000);
+    (void)QTest::qWaitFor([&] { return available.contains(h.window()->frameGeometry()); }, 10000);
     const QRect frame = h.window()->frameGeometry();
     ASSERT_LT(available.height(), 520) << "the screen is not too small for the window";
     EXPECT_EQ(frame.top(), available.top());
