@@ -5,6 +5,7 @@
 #include "app/shared/window_measures.h"
 #include "app/shared/window_texts.h"
 #include "flow/failure_text.h"
+#include "platform/qt/frame_watch.h"
 #include "platform/qt/spoken.h"
 
 #include <algorithm>
@@ -462,16 +463,10 @@ void SetupApp::fitToFrame()
 void SetupApp::centreAndShow()
 {
     fitToScreen();
-    auto* framing = new QTimer(this);
-    framing->setInterval(100);
-    connect(framing, &QTimer::timeout, this, [this, framing, looks = 0]() mutable {
+    platform::lookForFrame(this, [this] {
         fitToFrame();
-        if (!fittedFrame_.isNull() || ++looks == 100) {
-            framing->stop();
-            framing->deleteLater();
-        }
+        return !fittedFrame_.isNull();
     });
-    framing->start();
     // The focus starts on "Set up Zarpel", and its ring shows it there from the first frame.
     setAttribute(Qt::WA_KeyboardFocusChange);
     QMainWindow::show();

@@ -1,6 +1,7 @@
 #include "platform/qt/folder_panel_dialog.h"
 
 #include "platform/qt/contrast.h"
+#include "platform/qt/frame_watch.h"
 #include "platform/qt/spoken.h"
 
 #include <algorithm>
@@ -783,23 +784,14 @@ void FolderPanelDialog::fitToScreen()
          std::max(available.top(), std::min(corner.y(), available.bottom() + 1 - whole.height())));
 }
 
-// Qt learns of the frame from a property the window manager sets, which no event of the panel's
-// follows: besides the events that come with the framing, the panel looks for it for up to ten
-// seconds.
 void FolderPanelDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     fitToScreen();
-    auto* framing = new QTimer(this);
-    framing->setInterval(100);
-    connect(framing, &QTimer::timeout, this, [this, framing, looks = 0]() mutable {
+    lookForFrame(this, [this] {
         fitToFrame();
-        if (!fittedFrame_.isNull() || ++looks == 100) {
-            framing->stop();
-            framing->deleteLater();
-        }
+        return !fittedFrame_.isNull();
     });
-    framing->start();
 }
 
 // Fitted again, once, when a window manager has told the frame it drew.
