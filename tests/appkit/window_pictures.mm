@@ -4,8 +4,9 @@
 // reached by a real setup run; the panel pictures with the real NSOpenPanel. GNUstep draws the
 // windows' title bars itself and shows the main menu as a menu bar across the top of the
 // screen, as a Mac does; each picture is the menu bar's left part above the windows it shows,
-// title bars included, at their places relative to each other. Prints "file, a tab, caption"
-// for each picture written.
+// title bars included, at their places relative to each other; a window drawn without its title
+// bar, or a main menu that is not a menu bar, is no picture. Prints "file, a tab, caption" for
+// each picture written.
 //   window_pictures FOLDER
 #include "app/appkit/setup_app.h"
 #include "app/shared/window_texts.h"
@@ -87,7 +88,9 @@ void place(NSBitmapImageRep* image, NSBitmapImageRep* canvas, NSInteger x, NSInt
 bool save(const std::vector<NSWindow*>& windows, const fs::path& file)
 {
     NSWindow* bar = [[NSApp mainMenu] window];
-    if (bar == nil || windows.empty()) {
+    if (bar == nil || windows.empty() || NSWidth([bar frame]) < NSWidth([[bar screen] frame])) {
+        std::fprintf(stderr, "window_pictures: the main menu is not a menu bar across the "
+                             "screen\n");
         return false;
     }
     NSRect shown = [windows.front() frame];
@@ -115,6 +118,11 @@ bool save(const std::vector<NSWindow*>& windows, const fs::path& file)
     for (NSWindow* window : windows) {
         NSBitmapImageRep* image = look(window);
         if (!rgba(image)) {
+            return false;
+        }
+        if ([image pixelsHigh] <= NSHeight([[window contentView] frame])) {
+            std::fprintf(stderr, "window_pictures: \"%s\" is drawn without its title bar\n",
+                         [[window title] UTF8String]);
             return false;
         }
         const NSRect frame = [window frame];
@@ -278,8 +286,8 @@ int main(int argc, char** argv)
                                                               @"NSMacintoshInterfaceStyle",
                                                               @"NSMenuInterfaceStyle", nil]];
         [NSApplication sharedApplication];
-        // The menu bar names the application's menu after the program, as the application
-        // folder's program is named.
+        // GNUstep's menu bar titles the application's menu with the program's name, which is
+        // the application's own ("Zarpel Setup", as a Mac titles it from the bundle's name).
         [[NSProcessInfo processInfo]
             setProcessName:platform::cocoa::text(window_texts::applicationMenu)];
         for (const Picture& p : pictures) {
