@@ -163,14 +163,47 @@ TEST_F(EndToEnd, ReachesReadyByKeyboardAloneWithEveryControlOnTheScreen)
             if (!QTest::qWaitForWindowActive(dialog)) {
                 offScreen.push_back("the panel never had the keyboard");
             }
-            QTest::keyClick(dialog->windowHandle(), Qt::Key_L, Qt::ControlModifier);
+            // Ctrl+L, again if the path field did not open, as a person would press it again:
+            // under a window manager, with every processor busy, the first one was seen lost
+            // (the panel active, the focus in its list).
+            auto* pathField = dialog->findChild<QWidget*>("pathField");
+            const auto pathFieldOpened = [&] {
+                QTest::keyClick(dialog->windowHandle(), Qt::Key_L, Qt::ControlModifier);
+                return QTest::qWaitFor(
+                    [&] {
+                        return pathField->isVisible() && QApplication::focusWidget() == pathField;
+                    },
+                    5000);
+            };
+            if (!pathFieldOpened() && !pathFieldOpened()) {
+                const QWidget* focused = QApplication::focusWidget();
+                const QWidget* active = QApplication::activeWindow();
+                offScreen.push_back(
+                    "Ctrl+L opened no path field (the focus on " +
+                    (focused != nullptr ? focused->objectName().toStdString() : "nothing") +
+                    ", the active window " +
+                    (active != nullptr ? active->objectName().toStdString() : "none") + ")");
+            }
             QTest::keyClicks(QApplication::focusWidget(), "Data/Documents");
             for (const char* name : {"pathField", "cancel", "confirm"}) {
                 if (!onScreen(dialog->findChild<QWidget*>(name))) {
                     offScreen.push_back(name);
                 }
             }
+            // As a person does, each key once the panel shows what the last one did: the typed
+            // folder, and the keyboard back in its list, before Return confirms it.
             QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
+            auto* folders = dialog->findChild<QWidget*>("folders");
+            if (!QTest::qWaitFor(
+                    [&] {
+                        return dialog->currentFolder().endsWith("/Data/Documents") &&
+                               QApplication::focusWidget() == folders;
+                    },
+                    10000)) {
+                offScreen.push_back("the typed path did not open Documents with the focus in "
+                                    "its list (shown: " +
+                                    dialog->currentFolder().toStdString() + ")");
+            }
             QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
             // A panel the keys did not finish fails the test rather than hang it.
             QTimer::singleShot(10000, dialog, [&offScreen, dialog] {
