@@ -15,6 +15,7 @@
 #include <utility>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
@@ -213,6 +214,13 @@ TEST_F(EndToEnd, ReachesReadyByKeyboardAloneWithEveryControlOnTheScreen)
             return;
         }
     });
+    // A person presses Return once the window stands where it stays: under a window manager,
+    // once it has been framed and fitted to its frame. (A panel opened before then is centred
+    // over where the window was.)
+    if (QGuiApplication::platformName() == "xcb") {
+        (void)QTest::qWaitFor([&] { return app.frameGeometry() != app.geometry(); }, 10000);
+        QTest::qWait(200);
+    }
     driver.start(20);
     QTest::keyClick(app.windowHandle(), Qt::Key_Return);
     EXPECT_EQ(status(), "Zarpel is ready." + guidance);
