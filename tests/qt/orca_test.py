@@ -50,10 +50,13 @@ WHERE_AM_I = "KP_Enter"
 
 # The panel opened from the window, and a folder named as Orca reads it when it has the focus.
 OPEN_PANEL = ("Return", [PANEL, "Folders tree.", START])
+# One letter each: the folder list's type-ahead starts afresh after a pause, and a busy machine
+# can hold a key in the accessibility bridge longer than that (Data and Documents are the only
+# folders there that begin with it).
 TO_DOCUMENTS = [
-    ("type:da", ["Data."]),
+    ("type:d", ["Data."]),
     ("Return", ["notification Data."]),
-    ("type:do", ["Documents."]),
+    ("type:d", ["Documents."]),
     ("Return", ["notification Documents."]),
 ]
 LAUNCH = (None, [*WINDOW, SETUP])
