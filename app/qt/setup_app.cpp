@@ -47,7 +47,8 @@ QFont systemFont(int pixelSize, bool bold = false)
 
 // A multi-line, word-wrapping label. The font and width come before the text, so that the text
 // is laid out once rather than again after each change. Selection and Copy come after the
-// window's first frame (completeAfterFirstFrame).
+// window's first frame (completeAfterFirstFrame). The text stands at the label's top: centred, it
+// would move by a pixel when it becomes selectable, which lays it out as a document.
 QLabel* wrappingLabel(const char* text, const QFont& font)
 {
     auto* label = new QLabel;
@@ -55,6 +56,7 @@ QLabel* wrappingLabel(const char* text, const QFont& font)
     label->setFixedWidth(wrappingWidth);
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setText(QString::fromUtf8(text));
     return label;
 }

@@ -281,6 +281,25 @@ TEST(Window, TheLabelsOfferCopy)
     }
 }
 
+// Selection comes after the first frame, and changes how a label draws its text: the text must not
+// move when it does.
+TEST(Window, TheLabelsLookTheSameOnceTheirTextIsSelectable)
+{
+    AppHarness h;
+    const char* names[] = {"heading", "introduction", "status"};
+    std::vector<QImage> before;
+    for (const char* name : names) {
+        before.push_back(h.find<QLabel>(name)->grab().toImage());
+    }
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(h.window()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !h.status()->actions().isEmpty(); }));
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+        auto* label = h.find<QLabel>(names[i]);
+        ASSERT_NE(label->textInteractionFlags(), Qt::NoTextInteraction) << names[i];
+        EXPECT_TRUE(label->grab().toImage() == before[i]) << names[i] << " moved";
+    }
+}
+
 // A keyboard user reaches the status with Tab and copies it, a failure's support address with it.
 TEST(Window, TheStatusIsCopiedFromTheKeyboard)
 {
