@@ -1,4 +1,5 @@
 #include "app/qt/setup_app.h"
+#include "platform/qt/spoken.h"
 #include "platform/system_services.h"
 
 #include <QApplication>
@@ -6,6 +7,7 @@
 
 int main(int argc, char** argv)
 {
+    zarpel::platform::quietTheBridgesKnownWarnings();
     // Qt takes its own options (-platform and the like); the program reads none of its own.
     QApplication application(argc, argv);
     application.setApplicationName("Zarpel Setup");

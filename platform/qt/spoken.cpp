@@ -1,6 +1,7 @@
 #include "platform/qt/spoken.h"
 
 #include <QAccessibleWidget>
+#include <QByteArrayView>
 #include <QLabel>
 #include <QPointer>
 #include <QTimer>
@@ -10,6 +11,28 @@ namespace zarpel::platform {
 namespace {
 
 constexpr const char* roleProperty = "zarpelAccessibleRole";
+
+QtMessageHandler nextHandler = nullptr;
+
+bool isKnownBridgeWarning(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type != QtWarningMsg || context.category == nullptr) {
+        return false;
+    }
+    const QByteArrayView category(context.category);
+    return (category == "qt.accessibility.atspi" &&
+            text.contains(QLatin1String("AtSpiAdaptor: Accessible invalid"))) ||
+           (category == "default" &&
+            text.contains(QLatin1String("QSpiApplication::keyEventError")));
+}
+
+void passOnAllButKnownBridgeWarnings(QtMsgType type, const QMessageLogContext& context,
+                                     const QString& text)
+{
+    if (!isKnownBridgeWarning(type, context, text) && nextHandler != nullptr) {
+        nextHandler(type, context, text);
+    }
+}
 
 // A widget read with the role it was given; a label's name and description are its text.
 class RoleAccessible final : public QAccessibleWidget {
@@ -84,6 +107,14 @@ private:
 };
 
 } // namespace
+
+void quietTheBridgesKnownWarnings()
+{
+    if (!qEnvironmentVariableIsEmpty("QT_LOGGING_RULES")) {
+        return;
+    }
+    nextHandler = qInstallMessageHandler(passOnAllButKnownBridgeWarnings);
+}
 
 void tellLateListenersOfTheFocus(QWidget* window)
 {

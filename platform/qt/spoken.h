@@ -23,6 +23,13 @@ void tellLateListenersOfTheFocus(QWidget* window);
 // text as its name, which AT-SPI reports as "showing" and Orca speaks wherever the focus is. It
 // takes no room and draws nothing. Orca reads a notification inside a dialog after the dialog's
 // title and message, every time: a dialog's announcer lives in the window the dialog belongs to.
+// Leaves out two warnings Qt's accessibility bridge prints while a screen reader runs, which say
+// nothing is wrong: a screen reader asking again about a folder list's row after the list
+// showed another folder ("Accessible invalid"), and a screen reader too busy to answer about a
+// key in time, which Qt then delivers itself ("keyEventError"). Every other message goes on as
+// before. A developer who sets QT_LOGGING_RULES sees them all. Installed once, from main.
+void quietTheBridgesKnownWarnings();
+
 class Announcer {
 public:
     explicit Announcer(QWidget* window);

@@ -1,6 +1,7 @@
 #include "platform/posix/posix_file_manager.h"
 #include "platform/qt/contrast.h"
 #include "platform/qt/qt_folder_panel.h"
+#include "platform/qt/spoken.h"
 #include "settings.h"
 #include "tests/support/app_harness.h"
 #include "tests/support/real_file_manager.h"
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLoggingCategory>
 #include <QMenuBar>
 #include <QStyle>
 #include <QTest>
@@ -579,6 +581,42 @@ TEST(Window, ClosingTheWindowEndsTheEventLoopAndMinimisingDoesNot)
     QTimer::singleShot(0, h.window(), &QWidget::close);
     QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });
     EXPECT_EQ(QCoreApplication::exec(), 0);
+}
+
+std::vector<QString> passedOn;
+
+void keep(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    passedOn.push_back(text);
+}
+
+// Qt's bridge writes these two while a screen reader runs; they are left out, and only they.
+TEST(Bridge, LeavesOutOnlyItsTwoKnownWarnings)
+{
+    const QByteArray rules = qgetenv("QT_LOGGING_RULES");
+    qunsetenv("QT_LOGGING_RULES");
+    const QtMessageHandler before = qInstallMessageHandler(keep);
+    platform::quietTheBridgesKnownWarnings();
+    const QLoggingCategory atspi("qt.accessibility.atspi");
+    const QLoggingCategory other("qt.accessibility.cache");
+    const QString noReply = "org.freedesktop.DBus.Error.NoReply";
+    passedOn.clear();
+    qCWarning(atspi) << "WARNING Qt AtSpiAdaptor: Accessible invalid: "
+                     << "\"/org/a11y/atspi/accessible/2147483743\"";
+    qWarning() << "QSpiApplication::keyEventError " << noReply << "Did not receive a reply.";
+    qCWarning(atspi) << "Qt AtSpiAdaptor: unknown interface";
+    qCWarning(other) << "WARNING Qt AtSpiAdaptor: Accessible invalid: ";
+    qWarning() << "The keyEventError of something else";
+    qCritical() << "QSpiApplication::keyEventError " << noReply;
+    qInstallMessageHandler(before);
+    if (!rules.isNull()) {
+        qputenv("QT_LOGGING_RULES", rules);
+    }
+    EXPECT_EQ(passedOn,
+              (std::vector<QString>{"Qt AtSpiAdaptor: unknown interface",
+                                    "WARNING Qt AtSpiAdaptor: Accessible invalid: ",
+                                    "The keyEventError of something else",
+                                    "QSpiApplication::keyEventError  \"" + noReply + "\""}));
 }
 
 TEST(Window, ScreenshotAtStart)
