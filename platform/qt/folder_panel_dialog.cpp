@@ -442,6 +442,9 @@ FolderPanelDialog::FolderPanelDialog(QWidget* parent)
     folders_->onEnclosing = [this] { openEnclosingFolder(); };
     folders_->onPath = [this](const QString& text) { showPathField(text); };
     places_->installEventFilter(this);
+    if (parent != nullptr) {
+        parent->installEventFilter(this);
+    }
     pathField_->installEventFilter(this);
     // Ahead of the completer's own handling: Return and Escape mean the same with the
     // completions shown.
@@ -659,6 +662,11 @@ void FolderPanelDialog::goToTypedFolder()
 
 bool FolderPanelDialog::eventFilter(QObject* watched, QEvent* event)
 {
+    // The panel stays over its window when the window moves: the window moves to fit its frame
+    // once a window manager has framed it, which may be after the panel opened.
+    if (watched == parentWidget() && event->type() == QEvent::Move && isVisible()) {
+        fitToScreen();
+    }
     if (watched == places_ && isKey(event, {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space})) {
         openPlace();
         return true;

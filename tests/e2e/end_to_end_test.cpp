@@ -215,8 +215,8 @@ TEST_F(EndToEnd, ReachesReadyByKeyboardAloneWithEveryControlOnTheScreen)
         }
     });
     // A person presses Return once the window stands where it stays: under a window manager,
-    // once it has been framed and fitted to its frame. (A panel opened before then is centred
-    // over where the window was.)
+    // once it has been framed and fitted to its frame. (A panel opened before then follows the
+    // window as it moves; the panel's own tests show that.)
     if (QGuiApplication::platformName() == "xcb") {
         (void)QTest::qWaitFor([&] { return app.frameGeometry() != app.geometry(); }, 10000);
         QTest::qWait(200);

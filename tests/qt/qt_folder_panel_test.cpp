@@ -179,6 +179,28 @@ TEST_F(RealPanel, ShowsARefusalInThePanelAndStaysOpenThenAcceptsTheRightFolder)
 
 // The panel keeps no history: a question asked and answered writes nothing in the user's
 // configuration folder.
+// Over its window, and still there once the window has moved: a window manager frames the window
+// after it is shown, and the window then moves to fit its frame, perhaps with the panel open.
+TEST_F(RealPanel, StaysOverItsWindowWhenTheWindowMoves)
+{
+    QWidget window;
+    window.resize(100, 100);
+    window.move(350, 250);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    platform::FolderPanelDialog dialog(&window);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const auto over = [&] {
+        return window.frameGeometry().center() -
+               QRect(QPoint(0, 0), dialog.frameGeometry().size()).center();
+    };
+    EXPECT_EQ(dialog.frameGeometry().topLeft(), over());
+    window.move(window.pos() + QPoint(20, 30));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.frameGeometry().topLeft() == over(); }, 2000))
+        << "the panel stayed at " << dialog.x() << ", " << dialog.y();
+}
+
 TEST_F(RealPanel, WritesNoSettings)
 {
     const test_support::TempFolder config;
