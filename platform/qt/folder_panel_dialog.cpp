@@ -605,8 +605,10 @@ void FolderPanelDialog::showPathField(const QString& text)
 {
     path_->hide();
     pathField_->show();
-    pathField_->setText(text);
+    // The focus first: a screen reader that learns of the field from its text moves there
+    // silently, and no longer names the field when the focus follows.
     pathField_->setFocus();
+    pathField_->setText(text);
     // The folder named is read now, so that its folders arrive (see the constructor): the model
     // reads a folder only once asked for it. Text set, not typed, leaves the completer's prefix
     // empty: it would offer the root alone.

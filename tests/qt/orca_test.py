@@ -73,6 +73,14 @@ CASES = [
     ("refusal", [LAUNCH, OPEN_PANEL, (WHERE_AM_I, ["Folders tree com.microsoft.Powerpoint."]),
                  ("Return", [REFUSAL]), ("Escape", [*WINDOW, SETUP, "notification " + CANCELLED])],
      [PANEL, REFUSAL, "notification " + CANCELLED]),
+    # From the confirm button the refusal is heard once too, then the list it gives the focus to;
+    # the path field is heard as it takes the focus.
+    ("refusal", [LAUNCH, OPEN_PANEL, ("shift+Tab", ["Places."]),
+                 ("shift+Tab", ["Allow PowerPoint setup push button."]),
+                 ("space", [REFUSAL, "Folders tree."]), ("ctrl+l", ["Go to folder text."]),
+                 ("Escape", ["Folders tree."]),
+                 ("Escape", [*WINDOW, SETUP, "notification " + CANCELLED])],
+     [PANEL, REFUSAL, "Go to folder text.", "notification " + CANCELLED]),
     # With the focus on the status, the outcome is heard as the status, and only so.
     ("panel", [LAUNCH, ("Tab", ["You will sign in to your Zarpel account inside PowerPoint after"
                                 " setup. label."]),
