@@ -100,9 +100,7 @@ bool hasXMLExtension(std::string_view name)
     const auto dot = name.rfind('.');
     const std::string_view extension =
         dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
-    return std::ranges::equal(extension, std::string_view("xml"), [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) == b;
-    });
+    return sameIgnoringCase(extension, "xml");
 }
 
 [[noreturn]] void failAnotherSetup()

@@ -19,10 +19,6 @@ void setAccessibleRole(QWidget* widget, QAccessible::Role role);
 // once for the window, which owns it.
 void tellLateListenersOfTheFocus(QWidget* window);
 
-// Tells a screen reader a text without moving the focus: a notification that appears with the
-// text as its name, which AT-SPI reports as "showing" and Orca speaks wherever the focus is. It
-// takes no room and draws nothing. Orca reads a notification inside a dialog after the dialog's
-// title and message, every time: a dialog's announcer lives in the window the dialog belongs to.
 // Leaves out two warnings Qt's accessibility bridge prints while a screen reader runs, which say
 // nothing is wrong: a screen reader asking again about a folder list's row after the list
 // showed another folder ("Accessible invalid"), and a screen reader too busy to answer about a
@@ -30,6 +26,10 @@ void tellLateListenersOfTheFocus(QWidget* window);
 // before. A developer who sets QT_LOGGING_RULES sees them all. Installed once, from main.
 void quietTheBridgesKnownWarnings();
 
+// Tells a screen reader a text without moving the focus: a notification that appears with the
+// text as its name, which AT-SPI reports as "showing" and Orca speaks wherever the focus is. It
+// takes no room and draws nothing. Orca reads a notification inside a dialog after the dialog's
+// title and message, every time: a dialog's announcer lives in the window the dialog belongs to.
 class Announcer {
 public:
     explicit Announcer(QWidget* window);

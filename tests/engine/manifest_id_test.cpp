@@ -89,10 +89,10 @@ std::string declared(const char* charset, const std::string& document)
     return std::string("<?xml version=\"1.0\" encoding=\"") + charset + "\"?>" + document;
 }
 
-// UTF-8 text as UTF-32, in either byte order, with or without its byte order mark.
-std::string utf32(const std::string& utf8, bool bigEndian, bool mark)
+// The code points of well-formed UTF-8 text.
+std::u32string codePoints(const std::string& utf8)
 {
-    std::u32string text = mark ? U"\uFEFF" : U"";
+    std::u32string points;
     for (std::size_t i = 0; i < utf8.size();) {
         const auto c = static_cast<unsigned char>(utf8[i]);
         const int size = c < 0x80 ? 1 : c < 0xe0 ? 2 : c < 0xf0 ? 3 : 4;
@@ -101,8 +101,15 @@ std::string utf32(const std::string& utf8, bool bigEndian, bool mark)
             point = (point << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3f);
         }
         i += static_cast<std::size_t>(size);
-        text.push_back(point);
+        points.push_back(point);
     }
+    return points;
+}
+
+// UTF-8 text as UTF-32, in either byte order, with or without its byte order mark.
+std::string utf32(const std::string& utf8, bool bigEndian, bool mark)
+{
+    const std::u32string text = (mark ? U"\uFEFF" : U"") + codePoints(utf8);
     std::string bytes;
     for (const char32_t point : text) {
         for (int k = 0; k < 4; ++k) {
@@ -594,14 +601,7 @@ platform::Bytes utf16(const std::string& utf8)
     platform::Bytes bytes{std::byte{0xff}, std::byte{0xfe}};
     const std::u16string text = [&] {
         std::u16string units;
-        for (std::size_t i = 0; i < utf8.size();) {
-            const auto c = static_cast<unsigned char>(utf8[i]);
-            const int size = c < 0x80 ? 1 : c < 0xe0 ? 2 : c < 0xf0 ? 3 : 4;
-            char32_t point = size == 1 ? c : c & (0x3f >> (size - 1));
-            for (int k = 1; k < size; ++k) {
-                point = (point << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3f);
-            }
-            i += static_cast<std::size_t>(size);
+        for (const char32_t point : codePoints(utf8)) {
             if (point >= 0x10000) {
                 units.push_back(static_cast<char16_t>(0xd800 + ((point - 0x10000) >> 10)));
                 units.push_back(static_cast<char16_t>(0xdc00 + ((point - 0x10000) & 0x3ff)));
