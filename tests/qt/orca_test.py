@@ -37,13 +37,20 @@ SETUP = "Set up Zarpel push button."
 PANEL = ("Allow PowerPoint setup dialog Double-click Data, then Documents. Click Allow PowerPoint"
          " setup to install Zarpel. Only this PowerPoint folder will be used.")
 START = "com.microsoft.Powerpoint."
-SUCCESS = "notification Zarpel is ready."
-FOREIGN = ("notification An existing file named zarpel.xml belongs to a different or unreadable"
+# The outcomes' sentences, each heard once, whether announced or read another way.
+READY = "Zarpel is ready."
+FOREIGN = ("An existing file named zarpel.xml belongs to a different or unreadable"
            " setup. Nothing has changed. Contact support@zarpel.example. If you need help:"
            " support@zarpel.example.")
-REFUSAL = ("notification Open Data, then Documents inside Microsoft PowerPoint, and click Allow"
+REFUSAL = ("Open Data, then Documents inside Microsoft PowerPoint, and click Allow"
            " PowerPoint setup. No files have been changed.")
 CANCELLED = "Setup cancelled. No add-in files were changed."
+
+
+def told(sentence):
+    """A sentence as an announcement is heard."""
+    return "notification " + sentence
+
 
 # Orca's Where Am I, in its desktop layout.
 WHERE_AM_I = "KP_Enter"
@@ -65,22 +72,22 @@ LAUNCH = (None, [*WINDOW, SETUP])
 # one text, as any part of it).
 CASES = [
     # Where Am I is Orca's: it tells the focus and starts nothing.
-    ("success", [LAUNCH, (WHERE_AM_I, [SETUP]), OPEN_PANEL, *TO_DOCUMENTS, ("Return", [SUCCESS])],
-     [PANEL, START, "notification Data.", "notification Documents.", SUCCESS]),
-    ("foreign-file", [LAUNCH, OPEN_PANEL, *TO_DOCUMENTS, ("Return", [FOREIGN])],
+    ("success", [LAUNCH, (WHERE_AM_I, [SETUP]), OPEN_PANEL, *TO_DOCUMENTS, ("Return", [told(READY)])],
+     [PANEL, START, "notification Data.", "notification Documents.", READY]),
+    ("foreign-file", [LAUNCH, OPEN_PANEL, *TO_DOCUMENTS, ("Return", [told(FOREIGN)])],
      [PANEL, START, FOREIGN]),
     # In the panel too; its refusal is heard alone, without the panel's title and message.
     ("refusal", [LAUNCH, OPEN_PANEL, (WHERE_AM_I, ["Folders tree com.microsoft.Powerpoint."]),
-                 ("Return", [REFUSAL]), ("Escape", [*WINDOW, SETUP, "notification " + CANCELLED])],
-     [PANEL, REFUSAL, "notification " + CANCELLED]),
+                 ("Return", [told(REFUSAL)]), ("Escape", [*WINDOW, SETUP, told(CANCELLED)])],
+     [PANEL, REFUSAL, CANCELLED]),
     # From the confirm button the refusal is heard once too, then the list it gives the focus to;
     # the path field is heard as it takes the focus.
     ("refusal", [LAUNCH, OPEN_PANEL, ("shift+Tab", ["Places."]),
                  ("shift+Tab", ["Allow PowerPoint setup push button."]),
-                 ("space", [REFUSAL, "Folders tree."]), ("ctrl+l", ["Go to folder text."]),
+                 ("space", [told(REFUSAL), "Folders tree."]), ("ctrl+l", ["Go to folder text."]),
                  ("Escape", ["Folders tree."]),
-                 ("Escape", [*WINDOW, SETUP, "notification " + CANCELLED])],
-     [PANEL, REFUSAL, "Go to folder text.", "notification " + CANCELLED]),
+                 ("Escape", [*WINDOW, SETUP, told(CANCELLED)])],
+     [PANEL, REFUSAL, "Go to folder text.", CANCELLED]),
     # With the focus on the status, the outcome is heard as the status, and only so.
     ("panel", [LAUNCH, ("Tab", ["You will sign in to your Zarpel account inside PowerPoint after"
                                 " setup. label."]),
