@@ -111,21 +111,22 @@ def outer(argv):
                           ("/usr/lib/speech-dispatcher-modules/sd_generic", "speech-dispatcher")):
         if not os.path.exists(path):
             skip(f"{package} is not installed (scripts/install-deps test installs it)")
-    command = ["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", "dbus-run-session", "--",
-               "/usr/bin/python3", __file__, "--inner", *argv]
+    session = ["dbus-run-session", "--", "/usr/bin/python3", __file__, "--inner", *argv]
     # Orca starts only where no other Orca of the same user runs (it looks for the process
     # name), and --replace would end that one: in a process namespace of its own it sees only
     # the session's processes, so neither the user's screen reader nor another test's is met.
-    # Where no namespace can be made, another Orca of this user makes the test skip.
+    # Where no namespace can be made, another Orca of this user makes the test skip. The X
+    # server stays outside it: ending the namespace kills what is left in it at once, and an X
+    # server killed so leaves its lock and socket in /tmp.
     for namespace in (["unshare", "--pid", "--fork", "--mount-proc"],
                       ["unshare", "--map-root-user", "--pid", "--fork", "--mount-proc"]):
         if shutil.which("unshare") and subprocess.run(
                 [*namespace, "true"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                 stderr=subprocess.DEVNULL).returncode == 0:
-            # A shell stays the namespace's first process: xvfb-run as the first process never
-            # hears its server's readiness signal.
-            command = [*namespace, "/bin/sh", "-c", '"$@"; exit $?', "sh", *command]
+            # A shell stays the namespace's first process, which the others' ends go to.
+            session = [*namespace, "/bin/sh", "-c", '"$@"; exit $?', "sh", *session]
             break
+    command = ["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", *session]
     return subprocess.run(command, stdin=subprocess.DEVNULL).returncode
 
 
